@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the benchmarks need.
+# Idempotent: only missing packages are installed, and the package index is
+# refreshed at most once.
+set -eu
+
+PACKAGES="
+  cmake g++ make pkg-config
+  libpng-dev libjpeg62-turbo-dev libexif-dev libtiff-dev zlib1g-dev libfreetype-dev
+  minpack-dev libgl-dev libglu1-mesa-dev
+  wine64 wine64-tools libwine-dev xvfb
+  libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  imagemagick netpbm libtiff-tools pngcheck jpeginfo libjpeg-turbo-progs giflib-tools
+  libimage-exiftool-perl python3 python3-pil python3-numpy python3-scipy
+  liblapack-dev libcoin-dev tidy plotutils gnuplot-nox
+  libstb-dev libgif-dev
+"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing="$missing $p"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
