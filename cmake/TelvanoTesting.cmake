@@ -28,6 +28,7 @@ function(telvano_add_tests library)
       TELVANO_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/${target}.work")
     file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target}.work)
     gtest_discover_tests(${target}
+      TEST_PREFIX ${target}.
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target}.work
       PROPERTIES LABELS portable
       DISCOVERY_TIMEOUT 60)
