@@ -1,0 +1,291 @@
+// Whole-image interface: the four calls the application uses on real
+// files, checked against PIL and netpbm, and the resizing maths against
+// SciPy's bilinear interpolation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zm/zm_format.h"
+#include "zm/zm_wholeimage.h"
+#include "zm_test_util.h"
+
+namespace {
+
+using zmtest::Bytes;
+
+// Random pictures written by PIL in the formats their extensions name, in
+// the PIL modes given (name, mode, name, mode...), in one run of Python.
+void pilPictures(const std::vector<std::string>& namesAndModes, int width, int height)
+{
+    static const char* code =
+        "import sys\n"
+        "from PIL import Image\n"
+        "import random\n"
+        "random.seed(7)\n"
+        "w, h = int(sys.argv[1]), int(sys.argv[2])\n"
+        "data = bytearray(random.getrandbits(8) for _ in range(w * h * 3))\n"
+        "data[:w * 3] = b'\\xff' * (w * 3)\n"  // a white top line
+        "data[-w * 3:] = bytes(w * 3)\n"        // a black bottom line
+        "im = Image.frombytes('RGB', (w, h), bytes(data))\n"
+        "for name, mode in zip(sys.argv[3::2], sys.argv[4::2]):\n"
+        "    im.convert(mode).save(name)\n";
+    std::vector<std::string> args = {std::to_string(width), std::to_string(height)};
+    for (size_t i = 0; i < namesAndModes.size(); ++i)
+        args.push_back(i % 2 ? namesAndModes[i] : zmtest::workPath(namesAndModes[i]));
+    EXPECT_EQ(zmtest::runPython(code, args), 0);
+}
+
+std::string pilPicture(const std::string& name, const char* mode, int width, int height)
+{
+    pilPictures({name, mode}, width, height);
+    return zmtest::workPath(name);
+}
+
+TEST(WholeImage, LoadRgbMatchesPil)
+{
+    struct Case {
+        const char* name;
+        const char* mode;
+        int type;
+        int paletteCount;  // -1: left untouched
+    };
+    const Case cases[] = {
+        {"colour.ppm", "RGB", 0, -1},
+        {"grey.pgm", "L", 1, 256},
+        {"bits.pbm", "1", 1, 2},
+    };
+    pilPictures({"colour.ppm", "RGB", "grey.pgm", "L", "bits.pbm", "1"}, 37, 21);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = zmtest::workPath(c.name);
+        int width = 0, height = 0, type = -1, colors = -1;
+        ASSERT_EQ(zmImageInfo(path.c_str(), &width, &height, &type, &colors), ZM_ERR_NONE);
+        EXPECT_EQ(width, 37);
+        EXPECT_EQ(height, 21);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(colors, c.paletteCount);
+        zmtest::RgbPicture ours, theirs;
+        ASSERT_EQ(zmtest::zmDecodeRgb(path, &ours), ZM_ERR_NONE);
+        ASSERT_TRUE(zmtest::pilDecodeRgb(path, &theirs));
+        EXPECT_EQ(zmtest::firstDifference(ours, theirs), -1);
+        // Line 0 of the planes is the bottom line: black here, white on top.
+        EXPECT_EQ(ours.rgb.front(), 255);
+        EXPECT_EQ(ours.rgb.back(), 0);
+    }
+}
+
+TEST(WholeImage, PlanesInOneBlockOrApart)
+{
+    std::string path = pilPicture("block.ppm", "RGB", 9, 4);
+    const size_t count = 9 * 4;
+    Bytes block(count * 3);
+    ASSERT_EQ(zmLoadImageRgb(path.c_str(), block.data(), block.data() + count, block.data() + 2 * count), ZM_ERR_NONE);
+    // Planes in another order go through a temporary block; same pictures.
+    Bytes red(count), green(count), blue(count);
+    ASSERT_EQ(zmLoadImageRgb(path.c_str(), red.data(), green.data(), blue.data()), ZM_ERR_NONE);
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + count), red);
+    EXPECT_EQ(Bytes(block.begin() + count, block.begin() + 2 * count), green);
+    EXPECT_EQ(Bytes(block.begin() + 2 * count, block.end()), blue);
+    Bytes swapped(count * 3);
+    ASSERT_EQ(zmLoadImageRgb(path.c_str(), swapped.data() + 2 * count, swapped.data() + count, swapped.data()),
+              ZM_ERR_NONE);
+    EXPECT_EQ(Bytes(swapped.begin(), swapped.begin() + count), blue);
+}
+
+TEST(WholeImage, Errors)
+{
+    std::string junk = zmtest::workPath("junk.dat");
+    zmtest::writeFile(junk, Bytes(600, 0xEE));
+    struct Case {
+        const char* what;
+        std::string path;
+        int error;
+    };
+    const Case cases[] = {
+        {"missing file", zmtest::workPath("missing.ppm"), ZM_ERR_OPEN},
+        {"no driver takes it", junk, ZM_ERR_FORMAT},
+    };
+    unsigned char plane[16];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int w, h, t, n;
+        EXPECT_EQ(zmImageInfo(c.path.c_str(), &w, &h, &t, &n), c.error);
+        EXPECT_EQ(zmLoadImageRgb(c.path.c_str(), plane, plane, plane), c.error);
+    }
+    EXPECT_EQ(zmSaveImageRgb(2, 2, 9, plane, plane, plane, zmtest::workPath("x.out").c_str()), ZM_ERR_FORMAT);
+    EXPECT_EQ(zmSaveImageRgb(2, 2, -1, plane, plane, plane, zmtest::workPath("x.out").c_str()), ZM_ERR_FORMAT);
+}
+
+// The application saves snapshots with code 0: an uncompressed 24-bit BMP
+// whose first stored line is the bottom line of the planes.
+TEST(WholeImage, SaveRgbAsBmp)
+{
+    zmFormat* bmp = zmFormatFind("BMP");
+    if (!bmp)
+        GTEST_SKIP() << "no BMP driver registered";
+    delete bmp;
+    const int width = 5, height = 3;
+    const size_t count = width * height;
+    Bytes red = zmtest::patternBytes(count, 1), green = zmtest::patternBytes(count, 2),
+          blue = zmtest::patternBytes(count, 3);
+    std::string path = zmtest::workPath("snapshot.bmp");
+    ASSERT_EQ(zmSaveImageRgb(width, height, ZM_FORMAT_BMP, red.data(), green.data(), blue.data(), path.c_str()),
+              ZM_ERR_NONE);
+    Bytes file = zmtest::readFile(path);
+    ASSERT_GT(file.size(), 54u);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(file[28], 24);
+    uint32_t offset;
+    std::memcpy(&offset, file.data() + 10, 4);
+    ASSERT_LT(offset + 2, file.size());
+    EXPECT_EQ(file[offset], blue[0]);  // pixel (0, 0) of the bottom line, stored first, as BGR
+    EXPECT_EQ(file[offset + 2], red[0]);
+    zmtest::RgbPicture theirs;
+    ASSERT_TRUE(zmtest::pilDecodeRgb(path, &theirs));
+    ASSERT_EQ(theirs.width, width);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            size_t top = (size_t(y) * width + x) * 3, plane = size_t(height - 1 - y) * width + x;
+            ASSERT_EQ(theirs.rgb[top], red[plane]);
+            ASSERT_EQ(theirs.rgb[top + 1], green[plane]);
+            ASSERT_EQ(theirs.rgb[top + 2], blue[plane]);
+        }
+}
+
+TEST(WholeImage, ResizeBilinearEndPoints)
+{
+    struct Case {
+        const char* what;
+        int w, h;
+        Bytes source;
+        int W, H;
+        Bytes expect;
+    };
+    const Case cases[] = {
+        {"columns 0 and 255 to three", 2, 2, {0, 255, 0, 255}, 3, 2, {0, 127, 255, 0, 127, 255}},
+        {"rows to three", 2, 2, {0, 0, 200, 200}, 2, 3, {0, 0, 100, 100, 200, 200}},
+        {"same size is a copy", 3, 2, {1, 2, 3, 4, 5, 6}, 3, 2, {1, 2, 3, 4, 5, 6}},
+        {"corners kept on shrinking", 4, 2, {10, 20, 30, 40, 50, 60, 70, 80}, 2, 2, {10, 40, 50, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out(size_t(c.W * c.H), 0xAA);
+        zmResizeBilinear(c.w, c.h, c.source.data(), c.W, c.H, out.data());
+        EXPECT_EQ(out, c.expect);
+    }
+    // 256 to 128 columns of a ramp: column i comes from i x 255 / 127, so
+    // the last column is the last source column (not 2 x 127 = 254).
+    Bytes ramp(256 * 2);
+    for (int x = 0; x < 256; ++x)
+        ramp[size_t(x)] = ramp[size_t(256 + x)] = (unsigned char)x;
+    Bytes out(128 * 2);
+    zmResizeBilinear(256, 2, ramp.data(), 128, 2, out.data());
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(out[size_t(i)], int(std::floor(i * 255.0 / 127))) << i;
+
+    Bytes nearest(2);
+    const Bytes four = {5, 6, 7, 8};
+    zmResizeNearest(4, 1, four.data(), 2, 1, nearest.data());
+    EXPECT_EQ(nearest, (Bytes{5, 8}));
+}
+
+// 640 x 480 to 320 x 240 as the application does, against SciPy's linear
+// interpolation at the same source positions (truncated to bytes; a value
+// within rounding of a whole number may land one apart).
+TEST(WholeImage, ResizeBilinearAgainstScipy)
+{
+    const int w = 640, h = 480, W = 320, H = 240;
+    Bytes source = zmtest::patternBytes(size_t(w * h), 99);
+    std::string in = zmtest::workPath("resize.raw"), expected = zmtest::workPath("resize.out");
+    zmtest::writeFile(in, source);
+    static const char* code =
+        "import sys, numpy\n"
+        "from scipy import ndimage\n"
+        "w, h, W, H = 640, 480, 320, 240\n"
+        "src = numpy.fromfile(sys.argv[1], dtype=numpy.uint8).reshape(h, w).astype(numpy.float64)\n"
+        "ys = numpy.arange(H) * (h - 1) / (H - 1)\n"
+        "xs = numpy.arange(W) * (w - 1) / (W - 1)\n"
+        "yy, xx = numpy.meshgrid(ys, xs, indexing='ij')\n"
+        "out = ndimage.map_coordinates(src, [yy, xx], order=1, mode='nearest')\n"
+        "numpy.floor(out + 1e-9).astype(numpy.uint8).tofile(sys.argv[2])\n";
+    ASSERT_EQ(zmtest::runPython(code, {in, expected}), 0);
+    Bytes theirs = zmtest::readFile(expected);
+    ASSERT_EQ(theirs.size(), size_t(W * H));
+    Bytes ours(size_t(W * H));
+    zmResizeBilinear(w, h, source.data(), W, H, ours.data());
+    size_t exact = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        ASSERT_LE(std::abs(int(ours[i]) - int(theirs[i])), 1) << i;
+        exact += ours[i] == theirs[i];
+    }
+    EXPECT_GT(exact, ours.size() * 99 / 100);
+}
+
+TEST(WholeImage, FormatCodesAndMaps)
+{
+    struct Case {
+        const char* format;
+        const char* compression;
+        int code;
+    };
+    const Case cases[] = {{"GIF", "LZW", 0x102}, {"TIFF", "NONE", 3}, {"PNG", "DEFLATE", -1},
+                          {"BMP", "NONE", 0},    {"TGA", "RLE", 0x108}, {"bmp", "NONE", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(zmFormatCodeFromName(c.format, c.compression), c.code) << c.format;
+    int code = 0;
+    std::string ppm = pilPicture("code.ppm", "RGB", 2, 2);
+    EXPECT_EQ(zmFileFormat(ppm.c_str(), &code), ZM_ERR_FORMAT);  // PNM has no old code
+    EXPECT_EQ(code, -1);
+
+    // The index plane may be the red plane itself.
+    const uint32_t palette[3] = {zmPackColor(10, 20, 30), zmPackColor(40, 50, 60), zmPackColor(70, 80, 90)};
+    Bytes red = {0, 2, 1, 7}, green(4), blue(4);
+    zmMapToRgb(red.data(), red.data(), green.data(), blue.data(), 4, palette, 3);
+    EXPECT_EQ(red, (Bytes{10, 70, 40, 0}));  // entries past the count are black
+    EXPECT_EQ(blue, (Bytes{30, 90, 60, 0}));
+    unsigned char r, g, b;
+    zmUnpackColor(&r, &g, &b, palette[1]);
+    EXPECT_EQ(g, 50);
+    EXPECT_EQ(zmIsIndexedColorSpace(ZM_GRAY | ZM_ALPHA), 1);
+    EXPECT_EQ(zmIsIndexedColorSpace(ZM_CMYK), 0);
+}
+
+std::vector<int> progressSeen;
+std::string descriptionSeen;
+
+int onProgress(const char*, int percent, int)
+{
+    progressSeen.push_back(percent);
+    return 0;
+}
+
+int onDescription(const char*, char* text)
+{
+    descriptionSeen = text ? text : "(none)";
+    return 0;
+}
+
+TEST(WholeImage, Callbacks)
+{
+    std::string path = zmtest::workPath("described.pgm");
+    zmtest::writeFile(path, std::string("P5\n#hello\n2 4\n255\n\x01\x02\x03\x04\x05\x06\x07\x08"));
+    EXPECT_EQ(zmRegisterImageCallback(reinterpret_cast<zmImageCallback>(onProgress), 0, -1), 1);
+    EXPECT_EQ(zmRegisterImageCallback(reinterpret_cast<zmImageCallback>(onDescription), 0, ZM_FORMAT_TIFF), 1);
+    EXPECT_EQ(zmRegisterImageCallback(reinterpret_cast<zmImageCallback>(onDescription), 2, -1), 0);
+    Bytes planes(8 * 3);
+    // The relay is installed after the first file was opened: no progress yet.
+    ASSERT_EQ(zmLoadImageRgb(path.c_str(), planes.data(), planes.data() + 8, planes.data() + 16), ZM_ERR_NONE);
+    EXPECT_EQ(descriptionSeen, "hello\n");
+    EXPECT_TRUE(progressSeen.empty());
+    ASSERT_EQ(zmLoadImageRgb(path.c_str(), planes.data(), planes.data() + 8, planes.data() + 16), ZM_ERR_NONE);
+    EXPECT_EQ(progressSeen, (std::vector<int>{25, 50, 75, 100}));
+    zmRegisterImageCallback(nullptr, 0, -1);
+    zmRegisterImageCallback(nullptr, 0, ZM_FORMAT_TIFF);
+    zmCounterSetCallback(nullptr, nullptr);
+}
+
+}  // namespace
