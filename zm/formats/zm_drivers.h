@@ -5,4 +5,16 @@
 // zmFormat<NAME>Register (appends the factory; not called by the registry).
 //
 // ZM_DRIVER(NAME) is defined by the includer.
+ZM_DRIVER(TIFF)
+ZM_DRIVER(JPEG)
+ZM_DRIVER(PNG)
+ZM_DRIVER(GIF)
+ZM_DRIVER(BMP)
+ZM_DRIVER(RAS)
+ZM_DRIVER(FYR)
+ZM_DRIVER(SGI)
+ZM_DRIVER(PCX)
+ZM_DRIVER(TGA)
 ZM_DRIVER(PNM)
+ZM_DRIVER(ICO)
+ZM_DRIVER(KRN)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "zm/zm.h"
 #include "zm/zm_wholeimage.h"
 
@@ -21,10 +23,15 @@ namespace zmtest {
 
 using Bytes = std::vector<unsigned char>;
 
-// A path in the test's scratch folder.
+// A path in the running test's own scratch folder. ctest runs the tests of
+// one program side by side, so a folder per test keeps their files apart.
 inline std::string workPath(const std::string& name)
 {
-    return (std::filesystem::path(TELVANO_TEST_WORK_DIR) / name).string();
+    std::filesystem::path dir(TELVANO_TEST_WORK_DIR);
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        dir /= std::string(test->test_suite_name()) + "." + test->name();
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
 }
 
 inline void writeFile(const std::string& path, const Bytes& bytes)
