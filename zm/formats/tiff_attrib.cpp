@@ -346,6 +346,14 @@ void writeTransferFunction(TIFF* tif, const zmAttribTable* table)
 
 }  // namespace
 
+// The library keeps no log: libtiff's messages for a handle are dropped (the
+// driver reports failures through its error codes). Returning 1 keeps them
+// from reaching libtiff's process-wide handlers.
+static int zmTiffQuietHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
 TIFF* zmTiffOpen(const char* fileName, const char* mode)
 {
     registerExtender();
@@ -354,8 +362,11 @@ TIFF* zmTiffOpen(const char* fileName, const char* mode)
     if (!file)
         return nullptr;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (options)
+    if (options) {
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, kTiffMaxSingleAlloc);
+        TIFFOpenOptionsSetErrorHandlerExtR(options, zmTiffQuietHandler, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, zmTiffQuietHandler, nullptr);
+    }
     // The name only labels libtiff's messages.
     const char* label = zmBinFileNameIsText() ? fileName : "memory";
     TIFF* tif = TIFFClientOpenExt(label, mode, file, zmTiffReadProc, zmTiffWriteProc,
