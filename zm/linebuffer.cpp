@@ -5,7 +5,12 @@
 #include <cmath>
 #include <type_traits>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ZM_LINE_SSSE3 1
+#endif
 
+#include "zm/linebuffer_fast.h"
 #include "zm/zm_format.h"
 
 namespace {
@@ -141,6 +146,243 @@ void copyWrite(zmFile* f, const void* data, int line, int plane)
             dst[x] = src[u.index(x, plane)];
     }
 }
+
+// ---- Fast transfers ----
+//
+// Every transfer moves n components per pixel: component c of pixel x is
+// src[c * srcStep + x * ss] and goes to dst[c * dstStep + x * ds]. A packed
+// side has step 1 and stride depth, a planar one step plane size and
+// stride 1. The two sides never overlap (line buffer against caller's).
+
+struct CopyValue {
+    template <typename T>
+    T operator()(T v) const { return v; }
+};
+struct ByteValue {
+    template <typename T>
+    unsigned char operator()(T v) const { return toByte(v); }
+};
+
+// SS, DS, N: 0 for the run-time value, else the value, which lets the
+// compiler unroll the components and vectorise the common byte layouts.
+template <int SS, int DS, int N, typename S, typename D, typename Op>
+void moveLine(const S* __restrict src, int64_t srcStep, int ssRun, D* __restrict dst, int64_t dstStep,
+              int dsRun, int nRun, int64_t width, Op op)
+{
+    const int64_t ss = SS ? SS : ssRun, ds = DS ? DS : dsRun;
+    if constexpr (N > 0) {
+        for (int64_t x = 0; x < width; ++x)
+            for (int c = 0; c < N; ++c)
+                dst[c * dstStep + x * ds] = op(src[c * srcStep + x * ss]);
+    } else {
+        for (int c = 0; c < nRun; ++c) {
+            const S* s = src + c * srcStep;
+            D* d = dst + c * dstStep;
+            for (int64_t x = 0; x < width; ++x)
+                d[x * ds] = op(s[x * ss]);
+        }
+    }
+}
+
+#ifdef ZM_LINE_SSSE3
+// Byte shuffles between N interleaved 16-byte blocks (16 pixels of N bytes)
+// and N planes; -128 clears a byte that another block supplies. The build
+// targets plain x86-64 (SSE2), so these run only where the processor has
+// SSSE3, which is checked once.
+template <int N>
+struct ShuffleMasks {
+    alignas(16) signed char split[N][N][16];  // [plane][block]
+    alignas(16) signed char join[N][N][16];   // [block][plane]
+    constexpr ShuffleMasks() : split(), join()
+    {
+        for (int c = 0; c < N; ++c)
+            for (int k = 0; k < N; ++k)
+                for (int j = 0; j < 16; ++j) {
+                    int from = N * j + c;  // byte of the blocks that is byte j of plane c
+                    split[c][k][j] = static_cast<signed char>(from / 16 == k ? from % 16 : -128);
+                    int to = 16 * k + j;  // byte j of block k comes from this pixel and plane
+                    join[k][c][j] = static_cast<signed char>(to % N == c ? to / N : -128);
+                }
+    }
+};
+template <int N>
+constexpr ShuffleMasks<N> shuffleMasks{};
+
+bool haveSsse3()
+{
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return yes;
+}
+
+// Packed pixels of N bytes to the first n planes; answers the pixels done.
+template <int N>
+__attribute__((target("ssse3"))) int64_t splitSsse3(const unsigned char* src, unsigned char* const* planes, int n,
+                                                    int64_t width)
+{
+    const ShuffleMasks<N>& m = shuffleMasks<N>;
+    int64_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i in[N];
+        for (int k = 0; k < N; ++k)
+            in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + N * x + 16 * k));
+        for (int c = 0; c < n; ++c) {
+            __m128i v = _mm_setzero_si128();
+            for (int k = 0; k < N; ++k) {
+                __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(m.split[c][k]));
+                v = _mm_or_si128(v, _mm_shuffle_epi8(in[k], mask));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + x), v);
+        }
+    }
+    return x;
+}
+
+// N planes to packed pixels of N bytes; answers the pixels done.
+template <int N>
+__attribute__((target("ssse3"))) int64_t joinSsse3(const unsigned char* const* planes, unsigned char* dst,
+                                                   int64_t width)
+{
+    const ShuffleMasks<N>& m = shuffleMasks<N>;
+    int64_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i in[N];
+        for (int c = 0; c < N; ++c)
+            in[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + x));
+        for (int k = 0; k < N; ++k) {
+            __m128i v = _mm_setzero_si128();
+            for (int c = 0; c < N; ++c) {
+                __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(m.join[k][c]));
+                v = _mm_or_si128(v, _mm_shuffle_epi8(in[c], mask));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + N * x + 16 * k), v);
+        }
+    }
+    return x;
+}
+#endif
+
+// Bytes between packed pixels of SS (or DS) bytes and planes: the bulk by
+// byte shuffles where the processor has them, the rest by moveLine.
+template <int SS, int DS, int N, typename Op>
+void moveBytes(const unsigned char* src, int64_t srcStep, unsigned char* dst, int64_t dstStep, int64_t width, Op op)
+{
+    int64_t done = 0;
+#ifdef ZM_LINE_SSSE3
+    if (haveSsse3()) {
+        if constexpr (SS > 1 && DS == 1) {
+            unsigned char* planes[N];
+            for (int c = 0; c < N; ++c)
+                planes[c] = dst + c * dstStep;
+            // A source step of 0 is one component inside each packed pixel
+            // (a planar file written from a packed buffer): stop a pixel
+            // early so that no block reads past the end of the line.
+            done = splitSsse3<SS>(src, planes, N, srcStep == 0 ? width - 1 : width);
+        } else if constexpr (SS == 1 && DS > 1 && N == DS) {
+            const unsigned char* planes[N];
+            for (int c = 0; c < N; ++c)
+                planes[c] = src + c * srcStep;
+            done = joinSsse3<DS>(planes, dst, width);
+        }
+    }
+#endif
+    moveLine<SS, DS, N>(src + done * SS, srcStep, SS, dst + done * DS, dstStep, DS, N, width - done, op);
+}
+
+template <typename S, typename D, typename Op>
+void moveDispatch(const S* src, int64_t srcStep, int ss, D* dst, int64_t dstStep, int ds, int n, int64_t width,
+                  Op op)
+{
+    if constexpr (std::is_same_v<S, D> && std::is_same_v<Op, CopyValue>) {
+        if (ss == 1 && ds == 1 && n == 1) {
+            std::memcpy(dst, src, size_t(width) * sizeof(S));
+            return;
+        }
+    }
+    if constexpr (sizeof(S) == 1 && sizeof(D) == 1) {
+        // Packed bytes to planes and back: RGB, RGBA, RGBA without alpha,
+        // grey with alpha, and one plane of a packed buffer.
+        auto fixed = [&](auto ssC, auto dsC, auto nC) {
+            if (ss != ssC.value || ds != dsC.value || n != nC.value)
+                return false;
+            moveBytes<ssC.value, dsC.value, nC.value>(src, srcStep, dst, dstStep, width, op);
+            return true;
+        };
+        using I1 = std::integral_constant<int, 1>;
+        using I2 = std::integral_constant<int, 2>;
+        using I3 = std::integral_constant<int, 3>;
+        using I4 = std::integral_constant<int, 4>;
+        if (fixed(I3(), I1(), I3()) || fixed(I4(), I1(), I4()) || fixed(I4(), I1(), I3()) ||
+            fixed(I2(), I1(), I2()) || fixed(I2(), I1(), I1()) || fixed(I1(), I3(), I3()) ||
+            fixed(I1(), I4(), I4()) || fixed(I1(), I4(), I3()) || fixed(I1(), I2(), I2()) ||
+            fixed(I3(), I1(), I1()) || fixed(I4(), I1(), I1()) || fixed(I1(), I3(), I1()) ||
+            fixed(I1(), I4(), I1()))
+            return;
+    }
+    moveLine<0, 0, 0>(src, srcStep, ss, dst, dstStep, ds, n, width, op);
+}
+
+// Where the caller's line y starts, in elements of its type.
+int64_t userLineStart(const zmFile* f, int y)
+{
+    int64_t start = int64_t(y) * f->width;
+    return f->userColorMode & ZM_PACKED ? start * zmColorModeDepth(f->userColorMode) : start;
+}
+
+template <typename S, typename D, typename Op>
+bool readFast(zmFile* f, void* data, int y, int plane, Op op)
+{
+    const S* src = reinterpret_cast<const S*>(f->lineBuffer);
+    D* dst = static_cast<D*>(data) + userLineStart(f, y);
+    const int fileDepth = zmColorModeDepth(f->fileColorMode), userDepth = zmColorModeDepth(f->userColorMode);
+    const bool userPacked = (f->userColorMode & ZM_PACKED) != 0;
+    const int64_t planeSize = int64_t(f->width) * f->height;
+    if (f->fileColorMode & ZM_PACKED) {
+        moveDispatch(src, 1, fileDepth, dst, userPacked ? 1 : planeSize, userPacked ? userDepth : 1,
+                     std::min(fileDepth, userDepth), f->width, op);
+    } else if (plane < userDepth) {
+        dst += userPacked ? plane : plane * planeSize;
+        moveDispatch(src, 0, 1, dst, 0, userPacked ? userDepth : 1, 1, f->width, op);
+    }
+    return true;
+}
+
+template <typename T>
+struct ReadCopyFast {
+    static void run(zmFile* f, void* data, int y, int plane, bool* done)
+    {
+        *done = readFast<T, T>(f, data, y, plane, CopyValue());
+    }
+};
+template <typename T>
+struct ReadByteFast {
+    static void run(zmFile* f, void* data, int y, int plane, bool* done)
+    {
+        *done = readFast<T, unsigned char>(f, data, y, plane, ByteValue());
+    }
+};
+
+template <typename T>
+struct WriteFast {
+    static void run(zmFile* f, const void* data, int y, int plane, bool* done)
+    {
+        const T* src = static_cast<const T*>(data) + userLineStart(f, y);
+        T* dst = reinterpret_cast<T*>(f->lineBuffer);
+        const int fileDepth = zmColorModeDepth(f->fileColorMode), userDepth = zmColorModeDepth(f->userColorMode);
+        const bool userPacked = (f->userColorMode & ZM_PACKED) != 0;
+        const int64_t planeSize = int64_t(f->width) * f->height;
+        if (f->fileColorMode & ZM_PACKED) {
+            moveDispatch(src, userPacked ? 1 : planeSize, userPacked ? userDepth : 1, dst, 1, fileDepth,
+                         std::min(fileDepth, userDepth), f->width, CopyValue());
+        } else if (plane < userDepth) {
+            src += userPacked ? plane : plane * planeSize;
+            moveDispatch(src, 0, userPacked ? userDepth : 1, dst, 0, 1, 1, f->width, CopyValue());
+        }
+        *done = true;
+    }
+};
 
 template <template <typename> class Op, typename... Args>
 void byType(int dataType, Args... args)
@@ -315,6 +557,42 @@ void zmFileSignSwitchWrite(zmFile* f)
     }
 }
 
+bool zmLineReadFast(zmFile* f, void* data, int y, int plane)
+{
+    bool done = false;
+    int fileSpace = f->fileColorMode & 0xFF, userSpace = f->userColorMode & 0xFF;
+    if (f->fileDataType == f->userDataType && fileSpace == userSpace) {
+        byType<ReadCopyFast>(f->fileDataType, f, data, y, plane, &done);
+    } else if (f->userDataType == ZM_BYTE) {
+        // Packed pixels of a convertible space become RGB pixel by pixel.
+        bool toRgb = (f->fileColorMode & ZM_PACKED) && fileSpace != userSpace && userSpace == ZM_RGB &&
+                     convertibleSpace(fileSpace) && f->fileDataType != ZM_CFLOAT;
+        if (!toRgb)
+            byType<ReadByteFast>(f->fileDataType, f, data, y, plane, &done);
+    }
+    return done;
+}
+
+void zmLineReadWalk(zmFile* f, void* data, int y, int plane)
+{
+    if (f->fileDataType == f->userDataType && (f->fileColorMode & 0xFF) == (f->userColorMode & 0xFF))
+        byType<CopyRead>(f->fileDataType, f, data, y, plane);
+    else if (f->userDataType == ZM_BYTE)
+        byType<ConvertRead>(f->fileDataType, f, data, y, plane);
+}
+
+bool zmLineWriteFast(zmFile* f, const void* data, int y, int plane)
+{
+    bool done = false;
+    byType<WriteFast>(f->fileDataType, f, data, y, plane, &done);
+    return done;
+}
+
+void zmLineWriteWalk(zmFile* f, const void* data, int y, int plane)
+{
+    byType<CopyWrite>(f->fileDataType, f, data, y, plane);
+}
+
 void zmFileLineBufferRead(zmFile* f, void* data, int line, int plane)
 {
     int y = userLine(f, line);
@@ -325,14 +603,11 @@ void zmFileLineBufferRead(zmFile* f, void* data, int line, int plane)
     if (f->signSwitch)
         zmFileSignSwitchRead(f);
     bool sameLayout = (f->fileColorMode & zmColorModeLayoutMask) == (f->userColorMode & zmColorModeLayoutMask);
-    bool sameType = f->fileDataType == f->userDataType;
-    if (sameLayout && sameType) {
+    if (sameLayout && f->fileDataType == f->userDataType) {
         unsigned char* dst = static_cast<unsigned char*>(data) + (y + int64_t(plane) * f->height) * f->lineSize;
         std::memcpy(dst, f->lineBuffer, size_t(f->lineSize));
-    } else if (sameType && (f->fileColorMode & 0xFF) == (f->userColorMode & 0xFF)) {
-        byType<CopyRead>(f->fileDataType, f, data, y, plane);
-    } else if (f->userDataType == ZM_BYTE) {
-        byType<ConvertRead>(f->fileDataType, f, data, y, plane);
+    } else if (!zmLineReadFast(f, data, y, plane)) {
+        zmLineReadWalk(f, data, y, plane);
     }
 }
 
@@ -345,8 +620,8 @@ void zmFileLineBufferWrite(zmFile* f, const void* data, int line, int plane)
         const unsigned char* src =
             static_cast<const unsigned char*>(data) + (y + int64_t(plane) * f->height) * f->lineSize;
         std::memcpy(f->lineBuffer, src, size_t(f->lineSize));
-    } else {
-        byType<CopyWrite>(f->fileDataType, f, data, y, plane);
+    } else if (!zmLineWriteFast(f, data, y, plane)) {
+        zmLineWriteWalk(f, data, y, plane);
     }
     if (f->bitConversion == 1) {
         zmFileBitsPack(f);
