@@ -1,0 +1,294 @@
+// Text masks: a small pattern compiled into a chain of items and matched by
+// backtracking, with completion of the fixed characters that must come next.
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "kux/kux_private.h"
+
+namespace {
+
+// A repeat count above the longest text a text element holds (NC 32767) can
+// never be met; refusing it also keeps the counts far from overflow.
+constexpr int kCountMax = 32767;
+
+enum ItemType { kClass = 0, kChar = 1, kEmpty = 2 };  // kEmpty: cut short by the pattern's end
+
+struct Item {
+  int min = 0;
+  int max = 1;
+  ItemType type = kEmpty;
+  unsigned char ch = 0;  // kChar: 0 means any character
+  std::string cls;       // kClass: at most KUX_MASK_CLASS_MAX characters
+  bool negated = false;
+};
+
+struct Completion {
+  bool on = false;
+  int distinct = 0;
+  std::string text;
+  size_t stop = 0;  // first item after the collected run
+};
+
+bool isFixed(const Item& it) { return it.type == kChar && it.ch != 0 && it.min == it.max; }
+
+}  // namespace
+
+struct KuxMask {
+  int mode;  // 2 completion on, 3 off
+  std::vector<Item> items;
+};
+
+// ---- Compiler -----------------------------------------------------------------
+
+namespace {
+
+// Reads a run of decimal digits; false when there is none or it is too big.
+bool kuxMaskReadNumber(const char*& p, int* out) {
+  if (!isdigit(static_cast<unsigned char>(*p))) return false;
+  long n = 0;
+  while (isdigit(static_cast<unsigned char>(*p))) {
+    n = n * 10 + (*p++ - '0');
+    if (n > kCountMax) return false;
+  }
+  *out = int(n);
+  return true;
+}
+
+bool addToClass(Item& it, const char* text) {
+  if (it.cls.size() + strlen(text) > KUX_MASK_CLASS_MAX) return false;
+  it.cls += text;
+  return true;
+}
+
+struct Compiler {
+  KuxMask* mask;
+  bool prefix = false;
+  int prefixMin = 0, prefixMax = 0;
+
+  Item& kuxMaskNewItem(int min, int max) {
+    Item it;
+    if (prefix) {
+      min = prefixMin;
+      max = prefixMax;
+      prefix = false;
+    }
+    it.min = min < max ? min : max;
+    it.max = min < max ? max : min;
+    mask->items.push_back(it);
+    return mask->items.back();
+  }
+  void kuxMaskSetClass(Item& it, const char* text) {
+    it.type = kClass;
+    it.cls = text;
+  }
+  void kuxMaskSetChar(Item& it, unsigned char c) {
+    it.type = kChar;
+    it.ch = c;
+  }
+
+  // Reads a bracketed class after '['; false for an invalid one.
+  bool bracket(const char*& p) {
+    Item& it = kuxMaskNewItem(0, 1);
+    bool negated = *p == '~';
+    if (negated) ++p;
+    Item building;
+    while (*p && *p != ']') {
+      char d = *p++;
+      bool ok = true;
+      if (d == '[') return false;
+      if (d == '#') {
+        ok = addToClass(building, "0-9");
+      } else if (d == '@') {
+        ok = addToClass(building, "a-zA-Z");
+      } else if (d == '\\') {
+        if (!*p) return false;
+        char lit[2] = {*p++, 0};
+        ok = addToClass(building, lit);
+      } else {
+        char lit[2] = {d, 0};
+        ok = addToClass(building, lit);
+      }
+      if (!ok) return false;
+    }
+    if (*p != ']') return true;  // the pattern ended inside: the item stays empty
+    ++p;
+    kuxMaskSetClass(it, building.cls.c_str());
+    it.negated = negated;
+    return true;
+  }
+
+  // Reads what follows '\'; false for an invalid escape.
+  bool escape(const char*& p) {
+    if (prefix || !*p) return false;
+    if (*p == '(') {
+      ++p;
+      int n, m;
+      if (!kuxMaskReadNumber(p, &n) || *p++ != '-' || !kuxMaskReadNumber(p, &m) || *p++ != ')')
+        return false;
+      prefix = true;
+      prefixMin = n;
+      prefixMax = m;
+      return true;
+    }
+    if (isdigit(static_cast<unsigned char>(*p))) {
+      int n;
+      if (!kuxMaskReadNumber(p, &n)) return false;
+      prefix = true;
+      prefixMin = 0;
+      prefixMax = n;
+      return true;
+    }
+    kuxMaskSetChar(kuxMaskNewItem(1, 1), static_cast<unsigned char>(*p++));
+    return true;
+  }
+
+  bool run(const char* p) {
+    while (*p) {
+      char c = *p++;
+      switch (c) {
+        case '#': kuxMaskSetClass(kuxMaskNewItem(0, 1), "0-9"); break;
+        case '@': kuxMaskSetClass(kuxMaskNewItem(0, 1), "a-zA-Z"); break;
+        case '*': kuxMaskSetChar(kuxMaskNewItem(0, 1), 0); break;
+        case '[':
+          if (!bracket(p)) return false;
+          break;
+        case ']': return false;
+        case '\\':
+          if (!escape(p)) return false;
+          break;
+        default: kuxMaskSetChar(kuxMaskNewItem(1, 1), static_cast<unsigned char>(c)); break;
+      }
+    }
+    if (prefix) kuxMaskNewItem(0, 0);  // ends after a repeat prefix: an empty item
+    return true;
+  }
+};
+
+// Every run of fixed characters is a possible completion text; it must fit.
+bool completionsFit(const KuxMask& m) {
+  long run = 0;
+  for (const Item& it : m.items) {
+    run = isFixed(it) ? run + it.min : 0;
+    if (run > KUX_MASK_COMPLETION_MAX) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+KuxMask* kuxMaskCompile(const char* pattern) {
+  if (!pattern || strnlen(pattern, KUX_MASK_PATTERN_MAX + 1) > KUX_MASK_PATTERN_MAX)
+    return nullptr;
+  KuxMask* mask = new (std::nothrow) KuxMask{2, {}};
+  if (!mask) return nullptr;
+  if (*pattern == '$') {
+    mask->mode = 3;
+    ++pattern;
+  }
+  Compiler compiler{mask};
+  if (!compiler.run(pattern) || !completionsFit(*mask)) {
+    delete mask;
+    return nullptr;
+  }
+  return mask;
+}
+
+void kuxMaskFree(KuxMask* mask) { delete mask; }
+
+// ---- Matching -----------------------------------------------------------------
+
+namespace {
+
+bool kuxMaskInClass(unsigned char c, const std::string& cls) {
+  size_t n = cls.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char first = cls[i];
+    if (i + 2 < n && cls[i + 1] == '-' && static_cast<unsigned char>(cls[i + 2]) >= first) {
+      if (c >= first && c <= static_cast<unsigned char>(cls[i + 2])) return true;
+      i += 3;
+    } else {
+      if (c == first) return true;
+      i += 1;
+    }
+  }
+  return false;
+}
+
+bool kuxMaskMatchChar(char c, const Item& it) {
+  if (!c) return false;
+  unsigned char u = static_cast<unsigned char>(c);
+  switch (it.type) {
+    case kChar: return it.ch == 0 || it.ch == u;
+    case kClass: return kuxMaskInClass(u, it.cls) != it.negated;
+    default: return false;
+  }
+}
+
+bool kuxMaskHasRequired(const KuxMask& m, size_t from) {
+  for (size_t i = from; i < m.items.size(); ++i)
+    if (m.items[i].min > 0) return true;
+  return false;
+}
+
+// Collects the fixed characters from item `from` on; `done` characters of that
+// item are already in the text, so only the missing ones are completed.
+void kuxMaskCollectFill(const KuxMask& m, size_t from, int done, Completion* c) {
+  if (!c->on) return;
+  std::string text;
+  size_t i = from;
+  for (; i < m.items.size() && isFixed(m.items[i]); ++i) {
+    int missing = m.items[i].min - (i == from ? done : 0);
+    text.append(size_t(missing > 0 ? missing : 0), char(m.items[i].ch));
+  }
+  if (text != c->text) ++c->distinct;
+  c->text = text;
+  c->stop = i;
+}
+
+int kuxMaskMatchFrom(const KuxMask& m, size_t item, const char* text, size_t pos,
+                     Completion* c) {
+  if (item == m.items.size()) return text[pos] ? 0 : 1;
+  if (!text[pos]) {
+    kuxMaskCollectFill(m, item, 0, c);
+    return kuxMaskHasRequired(m, item) ? 2 : 1;
+  }
+  const Item& it = m.items[item];
+  int count = 0;
+  for (; count < it.min; ++count, ++pos) {
+    if (!text[pos]) {
+      kuxMaskCollectFill(m, item, count, c);
+      return 2;
+    }
+    if (!kuxMaskMatchChar(text[pos], it)) return 0;
+  }
+  int last = -1;
+  for (;;) {
+    int r = kuxMaskMatchFrom(m, item + 1, text, pos, c);
+    if (r == 1) return 1;
+    if (count >= it.max) return (r == 0 && last >= 0) ? last : r;
+    last = r;
+    if (!kuxMaskMatchChar(text[pos], it)) return last;
+    ++pos;
+    ++count;
+  }
+}
+
+}  // namespace
+
+int kuxMaskMatch(KuxMask* mask, const char* text, char* completion) {
+  if (completion) completion[0] = '\0';
+  if (!mask) return 1;
+  if (!text) text = "";
+  Completion c;
+  c.on = completion && mask->mode == 2;
+  int result = kuxMaskMatchFrom(*mask, 0, text, 0, &c);
+  if (c.on && c.distinct == 1 && !c.text.empty()) {
+    // completionsFit bounds every collected text at compile time.
+    memcpy(completion, c.text.c_str(), c.text.size() + 1);
+    return kuxMaskHasRequired(*mask, c.stop) ? 2 : 1;
+  }
+  return result;
+}

@@ -1,0 +1,121 @@
+// Handle names, the function table, the language, open and close.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kux_test_driver.h"
+
+namespace {
+
+using KuxNames = KuxTest;
+
+int one(KuxElement*) { return 1; }
+int two(KuxElement*) { return 2; }
+
+TEST_F(KuxNames, HandleNames) {
+  KuxElement* a = KuxButton("a", nullptr);
+  KuxElement* b = KuxButton("b", nullptr);
+  EXPECT_EQ(KuxSetHandle("first", a), nullptr);
+  EXPECT_EQ(KuxSetHandle("second", a), nullptr);
+  EXPECT_EQ(KuxGetHandle("first"), a);
+  EXPECT_EQ(KuxGetHandle("second"), a);
+  EXPECT_STREQ(KuxGetName(a), "second");  // the last registered
+  EXPECT_EQ(KuxGetHandle("First"), nullptr);  // case-sensitive
+  // Moving "second" to b: a no longer answers to it.
+  EXPECT_EQ(KuxSetHandle("second", b), a);
+  EXPECT_STREQ(KuxGetName(b), "second");
+  EXPECT_EQ(KuxGetName(a), nullptr);
+  EXPECT_EQ(KuxGetHandle("first"), a);
+  // Destroying a keeps every name of b.
+  KuxDestroy(a);
+  EXPECT_EQ(KuxGetHandle("first"), nullptr);
+  EXPECT_EQ(KuxGetHandle("second"), b);
+  // A NULL element removes the name; a NULL name only forgets the element's.
+  EXPECT_EQ(KuxSetHandle("second", nullptr), b);
+  EXPECT_EQ(KuxGetHandle("second"), nullptr);
+  EXPECT_EQ(KuxGetName(b), nullptr);
+  KuxSetHandle("third", b);
+  EXPECT_EQ(KuxSetHandle(nullptr, b), nullptr);
+  EXPECT_EQ(KuxGetName(b), nullptr);
+  EXPECT_EQ(KuxGetHandle("third"), b);
+  EXPECT_EQ(KuxGetHandle(nullptr), nullptr);
+  KuxDestroy(b);
+}
+
+TEST_F(KuxNames, AllNamesAndDialogs) {
+  const char* names[4] = {"x", "x", "x", "x"};
+  EXPECT_EQ(KuxGetAllNames(names, 0), 0);
+  EXPECT_STREQ(names[0], "x");  // capacity 0 writes nothing
+  KuxElement* d1 = KuxDialog(nullptr);
+  KuxElement* d2 = KuxDialog(nullptr);
+  KuxElement* label = KuxLabel("l");
+  KuxSetHandle("one", d1);
+  KuxSetHandle("label", label);
+  KuxSetHandle("two", d2);
+  EXPECT_EQ(KuxGetAllNames(names, 4), 3);
+  EXPECT_EQ(names[3], nullptr);
+  std::vector<std::string> all(names, names + 3);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{"label", "one", "two"}));
+  EXPECT_EQ(KuxGetAllNames(names, 2), 2);
+  EXPECT_EQ(KuxGetAllDialogs(names, 4), 2);
+  std::vector<std::string> dialogs(names, names + 2);
+  std::sort(dialogs.begin(), dialogs.end());
+  EXPECT_EQ(dialogs, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(names[2], nullptr);
+  for (KuxElement* e : {d1, d2, label}) KuxDestroy(e);
+}
+
+TEST_F(KuxNames, Functions) {
+  EXPECT_EQ(KuxSetFunction("act", one), nullptr);
+  EXPECT_EQ(KuxGetFunction("act"), one);
+  EXPECT_STREQ(KuxGetActionName(), "act");
+  EXPECT_EQ(KuxGetFunction("Act"), nullptr);  // no fallback yet
+  EXPECT_EQ(KuxSetFunction("kux-default", two), nullptr);
+  EXPECT_EQ(KuxGetFunction("never registered"), two);
+  EXPECT_EQ(KuxGetFunction("kux-idle"), nullptr);  // the idle function has no fallback
+  KuxSetFunction("kux-idle", one);
+  EXPECT_EQ(KuxGetFunction("kux-idle"), one);
+  EXPECT_EQ(KuxSetFunction("act", nullptr), one);  // removes, gives back the old one
+  EXPECT_EQ(KuxGetFunction("act"), two);
+  EXPECT_EQ(KuxGetFunction(nullptr), nullptr);
+  EXPECT_EQ(KuxGetActionName(), nullptr);
+}
+
+TEST_F(KuxNames, LanguageAndVersion) {
+  EXPECT_STREQ(KuxGetLanguage(), "PORTUGUESE");
+  KuxSetLanguage("ENGLISH");
+  EXPECT_STREQ(KuxGetLanguage(), "ENGLISH");
+  EXPECT_STREQ(KuxVersion(), "2.1");
+  EXPECT_STREQ(KuxVersionDate(), "2004/02/18");
+}
+
+TEST(KuxOpenClose, LanguageSetBeforeOpenStays) {
+  ktd::reset();
+  ktd::install();
+  KuxSetLanguage(nullptr);
+  EXPECT_STREQ(KuxGetLanguage(), "");
+  KuxSetLanguage("ENGLISH");
+  ASSERT_EQ(KuxOpen(), 0);
+  EXPECT_STREQ(KuxGetLanguage(), "ENGLISH");
+  KuxClose();
+  // Open and close again, as a program that opens twice would.
+  ASSERT_EQ(KuxOpen(), 0);
+  KuxElement* e = KuxButton("again", nullptr);
+  KuxSetHandle("again", e);
+  EXPECT_EQ(KuxGetHandle("again"), e);
+  KuxDestroy(e);
+  KuxClose();
+}
+
+TEST(KuxOpenClose, DriverFailureOpensNothing) {
+  ktd::reset();
+  ktd::install();
+  ktd::failOpen(true);
+  EXPECT_EQ(KuxOpen(), 1);
+  EXPECT_EQ(KuxGetGlobal("VERSION"), nullptr);
+  EXPECT_EQ(KuxGetHandle("anything"), nullptr);
+  ktd::failOpen(false);
+}
+
+}  // namespace

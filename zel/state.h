@@ -1,0 +1,134 @@
+// The interpreter state record and the runtime's internal services: the
+// allocator, growable vectors, errors and protected runs, the call mechanism
+// and the collector entry points. The host interface is zel/zel.h.
+#pragma once
+
+#include "zel/object.h"
+
+struct ZelDebugInfo;
+struct ZelStream;
+using ZelHook = void (*)(ZelState* state, ZelDebugInfo* info);
+
+// Status codes of protected runs and of the load-and-run operations.
+enum : int {
+  ZEL_OK = 0,
+  ZEL_ERR_RUN = 1,
+  ZEL_ERR_FILE = 2,
+  ZEL_ERR_SYNTAX = 3,
+  ZEL_ERR_MEMORY = 4,
+  ZEL_ERR_ERROR_HANDLER = 5,
+};
+
+enum : int {
+  ZEL_DEFAULT_STACK = 1024,  // stack slots when zel_open_state gets 0
+  ZEL_MIN_STACK = 20,        // free slots a host function may count on
+  ZEL_EXTRA_STACK = 40,      // spare slots opened once to report "stack overflow"
+  ZEL_ALL_RESULTS = -1,
+  ZEL_NIL_REFERENCE = -1,
+  ZEL_REF_STATUS_LOCKED = -4,
+  ZEL_REF_STATUS_COLLECTED = -3,
+  ZEL_REF_STATUS_WEAK = -2,
+  ZEL_REF_FREE_END = -1,
+};
+
+// Native frames nest once per zel_do_call: a large stack must not turn deep
+// recursion into a native stack overflow. Like the stack's spare slots, a
+// few extra levels let the error handler run when the limit is hit.
+constexpr int ZEL_MAX_CALL_DEPTH = 4000;
+constexpr int ZEL_EXTRA_CALL_DEPTH = 20;
+
+// Largest count of any growable structure; kept below INT_MAX so sums stay in range.
+constexpr int ZEL_MAX_INT = 0x7FFFFFFD;
+// Blocks of this size or more are refused ("block too big").
+constexpr size_t ZEL_MAX_BLOCK = 0xFFFFFFFDu;
+
+// Recovery record of one protected run (lives in zel_run_protected's frame).
+// Errors unwind to it with a private C++ exception, so destructors of the
+// frames in between run.
+struct ZelRecovery {
+  ZelRecovery* previous;
+  int status;
+};
+
+struct ZelRefEntry {
+  ZelValue value;
+  int status;  // locked, weak, collected, or the next free entry
+};
+
+struct ZelState {
+  ZelValue* top;
+  ZelValue* stack;
+  ZelValue* stack_last;
+  int stack_size;
+  ZelValue* frame_base;
+  ZelRecovery* error_jump;
+  char* buffer;
+  unsigned long buffer_size;
+  ZelProto* proto_list;
+  ZelClosure* closure_list;
+  ZelTable* table_list;
+  ZelInternTable strings;
+  ZelInternTable userdatas;
+  ZelTable* globals;
+  ZelTagMethods* tag_methods;
+  int last_tag;
+  ZelRefEntry* refs;
+  int ref_count;
+  int ref_free;
+  unsigned long gc_threshold;
+  unsigned long used_bytes;
+  ZelHook call_hook;
+  ZelHook line_hook;
+  int hooks_allowed;
+  int call_depth;  // nested zel_do_call frames (native stack guard)
+  int call_limit;  // ZEL_MAX_CALL_DEPTH, raised by ZEL_EXTRA_CALL_DEPTH while reporting its overflow
+  int gc_running;  // non-zero while "gc" methods run or a chunk compiles: no collection then
+};
+
+// --- Allocation ---------------------------------------------------------------
+// size 0 frees and returns NULL; a failure unwinds with ZEL_ERR_MEMORY (or
+// returns NULL when state is NULL). Callers adjust used_bytes themselves.
+void* zel_realloc(ZelState* state, void* block, size_t size);
+// Growable arrays: capacity is the smallest power of two above count (>= 4).
+void* zel_grow_vector(ZelState* state, void* block, int count, int increment,
+                      size_t element_size, const char* message, int limit);
+template <typename T>
+inline T* zel_grow(ZelState* state, T* block, int count, int increment, const char* message, int limit) {
+  return static_cast<T*>(zel_grow_vector(state, block, count, increment, sizeof(T), message, limit));
+}
+// Elements a growable array of count entries has room for (0 when empty).
+size_t zel_vector_capacity(int count);
+void zel_buffer_reserve(ZelState* state, size_t size);
+
+// The process-wide allocator under zel_realloc: realloc semantics (size 0
+// frees). Replaceable for tests that fail chosen allocations.
+using ZelAllocator = void* (*)(void* block, size_t size);
+extern ZelAllocator zel_allocator;
+
+// --- Errors and protected runs -----------------------------------------------
+[[noreturn]] void zel_raise_error(ZelState* state, const char* message);
+[[noreturn]] void zel_raise_formatted(ZelState* state, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+[[noreturn]] void zel_unwind(ZelState* state, int status);
+void zel_call_error_handler(ZelState* state, const char* message);
+int zel_run_protected(ZelState* state, void (*function)(ZelState*, void*), void* argument);
+void zel_restore_stack_limit(ZelState* state);
+
+// --- Stack and calls ----------------------------------------------------------
+void zel_check_stack(ZelState* state, int n);
+// Pushes a copy of *value (checks room).
+void zel_push_object(ZelState* state, const ZelValue* value);
+inline void zel_inc_top(ZelState* state) {
+  if (state->top == state->stack_last) zel_check_stack(state, 1);
+  state->top++;
+}
+void zel_do_call(ZelState* state, ZelValue* function, int nresults);
+ZelValue* zel_call_host(ZelState* state, ZelClosure* closure, ZelValue* first_arg);
+// Calls a tag method with the given arguments; its one result (or nil) goes to *result when not NULL.
+void zel_call_tag_method(ZelState* state, ZelClosure* method, const ZelValue* args, int nargs, ZelValue* result);
+void zel_run_hook(ZelState* state, ZelDebugInfo* info, ZelHook hook);
+
+// --- Collector ----------------------------------------------------------------
+void zel_check_gc(ZelState* state);
+void zel_collect_garbage(ZelState* state);
+void zel_sweep_all(ZelState* state);  // close: frees everything, "gc" methods first

@@ -1,0 +1,146 @@
+// Interned strings and userdata boxes. Equal strings share one record, so
+// string equality and string-key lookup compare pointers.
+#include <cstring>
+#include <initializer_list>
+
+#include "zel/state.h"
+
+namespace {
+
+// Intern tables stop doubling here so the bucket count stays an int.
+constexpr int kMaxBuckets = 0x3FFFFFFE;
+
+size_t box_bucket_hash(const ZelString* box) {
+  return reinterpret_cast<uintptr_t>(box->pointer) >> 3;
+}
+
+size_t bucket_hash(const ZelString* s, bool boxes) {
+  return boxes ? box_bucket_hash(s) : s->hash;
+}
+
+void link_entry(ZelState* state, ZelInternTable* table, ZelString* s, size_t hash, bool boxes) {
+  size_t bucket = hash & static_cast<size_t>(table->size - 1);
+  s->next = table->buckets[bucket];
+  table->buckets[bucket] = s;
+  table->count++;
+  if (table->count > table->size && table->size < kMaxBuckets)
+    zel_intern_resize(state, table, table->size * 2, boxes);
+}
+
+}  // namespace
+
+uint32_t zel_string_hash(const char* bytes, size_t length) {
+  uint32_t h = static_cast<uint32_t>(length);
+  size_t step = (length >> 5) | 1;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+  for (size_t remaining = length; remaining >= step; remaining -= step)
+    h ^= (h << 5) + (h >> 2) + *p++;
+  return h;
+}
+
+void zel_intern_resize(ZelState* state, ZelInternTable* table, int new_size, bool boxes) {
+  // Allocate first: a failure leaves the old table intact.
+  size_t bytes = sizeof(ZelString*) * static_cast<size_t>(new_size);
+  auto** buckets = static_cast<ZelString**>(zel_realloc(state, nullptr, bytes));
+  std::memset(buckets, 0, bytes);
+  for (int i = 0; i < table->size; i++) {
+    ZelString* s = table->buckets[i];
+    while (s) {
+      ZelString* next = s->next;
+      size_t bucket = bucket_hash(s, boxes) & static_cast<size_t>(new_size - 1);
+      s->next = buckets[bucket];
+      buckets[bucket] = s;
+      s = next;
+    }
+  }
+  zel_realloc(state, table->buckets, 0);
+  state->used_bytes += bytes;
+  state->used_bytes -= sizeof(ZelString*) * static_cast<size_t>(table->size);
+  table->buckets = buckets;
+  table->size = new_size;
+}
+
+void zel_intern_init(ZelState* state) {
+  for (ZelInternTable* table : {&state->strings, &state->userdatas}) {
+    table->buckets = static_cast<ZelString**>(zel_realloc(state, nullptr, sizeof(ZelString*)));
+    table->buckets[0] = nullptr;
+    table->size = 1;
+    table->count = 0;
+    state->used_bytes += sizeof(ZelString*);
+  }
+}
+
+void zel_intern_free(ZelState* state) {
+  for (ZelInternTable* table : {&state->strings, &state->userdatas}) {
+    if (!table->buckets) continue;
+    state->used_bytes -= sizeof(ZelString*) * static_cast<size_t>(table->size);
+    zel_realloc(state, table->buckets, 0);
+    table->buckets = nullptr;
+    table->size = 0;
+    table->count = 0;
+  }
+}
+
+ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length) {
+  uint32_t h = zel_string_hash(bytes, length);
+  ZelInternTable* table = &state->strings;
+  for (ZelString* s = table->buckets[h & static_cast<uint32_t>(table->size - 1)]; s; s = s->next) {
+    if (s->length == length && std::memcmp(bytes, zel_string_text(s), length) == 0) return s;
+  }
+  if (length >= ZEL_MAX_BLOCK - sizeof(ZelString)) zel_raise_error(state, "memory allocation error: block too big");
+  size_t bytes_needed = sizeof(ZelString) + length + 1;
+  auto* s = static_cast<ZelString*>(zel_realloc(state, nullptr, bytes_needed));
+  std::memset(s, 0, sizeof(ZelString));
+  s->hash = h;
+  s->length = length;
+  if (length) std::memcpy(zel_string_text(s), bytes, length);
+  zel_string_text(s)[length] = '\0';
+  state->used_bytes += bytes_needed;
+  link_entry(state, table, s, h, false);
+  return s;
+}
+
+ZelString* zel_string_new_text(ZelState* state, const char* text) {
+  return zel_string_new(state, text, std::strlen(text));
+}
+
+ZelString* zel_string_new_fixed(ZelState* state, const char* text) {
+  ZelString* s = zel_string_new_text(state, text);
+  if (s->marked == 0) s->marked = 2;
+  return s;
+}
+
+ZelString* zel_box_new(ZelState* state, size_t size, void* pointer) {
+  if (size >= ZEL_MAX_BLOCK - sizeof(ZelString)) zel_raise_error(state, "memory allocation error: block too big");
+  size_t bytes_needed = sizeof(ZelString) + size;
+  auto* box = static_cast<ZelString*>(zel_realloc(state, nullptr, bytes_needed));
+  std::memset(box, 0, sizeof(ZelString));
+  box->tag = 0;
+  box->length = size;
+  box->pointer = size ? static_cast<void*>(zel_string_text(box)) : pointer;
+  state->used_bytes += bytes_needed;
+  link_entry(state, &state->userdatas, box, box_bucket_hash(box), true);
+  return box;
+}
+
+ZelString* zel_box_find(ZelState* state, void* pointer, int tag) {
+  ZelInternTable* table = &state->userdatas;
+  size_t bucket = (reinterpret_cast<uintptr_t>(pointer) >> 3) & static_cast<size_t>(table->size - 1);
+  for (ZelString* box = table->buckets[bucket]; box; box = box->next) {
+    if (box->pointer == pointer && (tag == ZEL_TAG_WILDCARD || box->tag == tag)) return box;
+  }
+  ZelString* box = zel_box_new(state, 0, pointer);
+  box->tag = tag == ZEL_TAG_WILDCARD ? 0 : tag;
+  return box;
+}
+
+void zel_string_free(ZelState* state, ZelString* s) {
+  // A box never has a NUL after it; a string has length + 1 bytes after the header.
+  state->used_bytes -= sizeof(ZelString) + s->length + 1;
+  zel_realloc(state, s, 0);
+}
+
+void zel_box_free(ZelState* state, ZelString* box) {
+  state->used_bytes -= sizeof(ZelString) + box->length;
+  zel_realloc(state, box, 0);
+}

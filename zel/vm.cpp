@@ -1,0 +1,397 @@
+// The virtual machine: runs the instructions of a Zel function on the
+// state's stack. The top and the instruction pointer live in locals; the top
+// is written back to the state before anything that may call, allocate or
+// raise (tag methods and the collector work above state->top).
+#include "zel/vm.h"
+
+#include "zel/debug.h"
+#include "zel/opcodes.h"
+
+namespace {
+
+// Slots reserved beyond a function's own maximum stack on entry.
+constexpr int kExtraStack = 8;
+
+bool to_number(ZelValue* v) { return v->type == ZEL_TYPE_NUMBER || zel_string_to_number(v) == 0; }
+
+ZelValue number(double n) {
+  ZelValue v;
+  v.type = ZEL_TYPE_NUMBER;
+  v.u.number = n;
+  return v;
+}
+
+ZelValue string_value(ZelString* s) {
+  ZelValue v;
+  v.type = ZEL_TYPE_STRING;
+  v.u.string = s;
+  return v;
+}
+
+// Missing parameters become nil, extra arguments go into the "arg" table.
+void adjust_varargs(ZelState* state, ZelValue* base, int fixed) {
+  int actual = static_cast<int>(state->top - base);
+  while (actual < fixed) {
+    state->top->type = ZEL_TYPE_NIL;
+    zel_inc_top(state);
+    actual++;
+  }
+  int extra = actual - fixed;
+  ZelTable* arg = zel_table_new(state, extra);
+  for (int i = 0; i < extra; i++) *zel_table_set_number(state, arg, i + 1) = base[fixed + i];
+  zel_table_set_string_number(state, arg, zel_string_new(state, "n", 1), extra);
+  state->top = base + fixed;
+  state->top->type = ZEL_TYPE_TABLE;
+  state->top->u.table = arg;
+  zel_inc_top(state);
+}
+
+void arith(ZelState* state, ZelValue* top, int event) {
+  ZelValue* a = top - 2;
+  ZelValue* b = top - 1;
+  if (to_number(a) && to_number(b)) {
+    double x = a->u.number, y = b->u.number;
+    switch (event) {
+      case ZEL_EVENT_ADD: a->u.number = x + y; break;
+      case ZEL_EVENT_SUB: a->u.number = x - y; break;
+      case ZEL_EVENT_MUL: a->u.number = x * y; break;
+      default: a->u.number = x / y; break;
+    }
+    return;
+  }
+  state->top = top;
+  if (!zel_arith_tag_method(state, a, b, event, a)) zel_arith_error(state, a, b);
+}
+
+// Line tracing before an instruction (only while a line hook is set).
+void trace_line(ZelState* state, ZelCallInfo* ci, ZelValue* call_mark, const ZelProto* proto, int pc) {
+  if (pc == 0) {
+    ci->line = 1;
+    ci->line_info_pos = 0;
+    ci->last_pc = 1;
+  }
+  int reference = ci->line;  // compared below: only the position is carried in place
+  int line = zel_line_of(proto, pc, &reference, &ci->line_info_pos);
+  if (line != ci->line || pc <= ci->last_pc) {
+    ci->line = line;
+    ZelDebugInfo info{};
+    info.event = "line";
+    info.current_line = line;
+    info.call_mark = call_mark;
+    zel_run_hook(state, &info, state->line_hook);
+  }
+  ci->last_pc = pc;
+}
+
+[[noreturn]] void for_error(ZelState* state, ZelValue* top, const char* message) {
+  state->top = top;
+  zel_raise_error(state, message);
+}
+
+}  // namespace
+
+ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
+  const ZelProto* proto = closure->function.proto;
+  ZelString* const* strings = proto->strings;
+  const double* numbers = proto->numbers;
+  ZelValue* call_mark = base - 1;
+  ZelCallInfo* ci = call_mark->u.call_info;
+  zel_check_stack(state, proto->max_stack + kExtraStack);
+  if (proto->is_vararg) {
+    adjust_varargs(state, base, proto->param_count);
+  } else {
+    ZelValue* frame_top = base + proto->param_count;
+    while (state->top < frame_top) (state->top++)->type = ZEL_TYPE_NIL;
+    state->top = frame_top;
+  }
+  const ZelInstruction* pc = proto->code;
+  ci->pc = &pc;
+  ZelValue* top = state->top;
+  for (;;) {
+    const ZelInstruction i = *pc++;
+    if (state->line_hook) {
+      state->top = top;
+      trace_line(state, ci, call_mark, proto, static_cast<int>(pc - proto->code) - 1);
+    }
+    switch (zel_get_op(i)) {
+      case ZEL_OP_CODE_END:
+        state->top = top;
+        return top;
+      case ZEL_OP_RETURN_FROM:
+        state->top = top;
+        return base + zel_get_u(i);
+      case ZEL_OP_CALL_AT: {
+        state->top = top;
+        int results = zel_get_b(i);
+        zel_do_call(state, base + zel_get_a(i), results == ZEL_MULT_RET ? ZEL_ALL_RESULTS : results);
+        top = state->top;
+        break;
+      }
+      case ZEL_OP_CALL_AND_RETURN:
+        state->top = top;
+        zel_do_call(state, base + zel_get_a(i), ZEL_ALL_RESULTS);
+        return base + zel_get_b(i);
+      case ZEL_OP_PUSH_NILS:
+        for (int n = zel_get_u(i); n > 0; n--) (top++)->type = ZEL_TYPE_NIL;
+        break;
+      case ZEL_OP_DROP:
+        top -= zel_get_u(i);
+        break;
+      case ZEL_OP_PUSH_SMALL_INT:
+        *top++ = number(zel_get_s(i));
+        break;
+      case ZEL_OP_PUSH_STRING_CONST:
+        *top++ = string_value(strings[zel_get_u(i)]);
+        break;
+      case ZEL_OP_PUSH_NUMBER_CONST:
+        *top++ = number(numbers[zel_get_u(i)]);
+        break;
+      case ZEL_OP_PUSH_NEGATED_CONST:
+        *top++ = number(-numbers[zel_get_u(i)]);
+        break;
+      case ZEL_OP_PUSH_UPVALUE_AT:
+        *top++ = closure->upvalues[zel_get_u(i)];
+        break;
+      case ZEL_OP_PUSH_LOCAL:
+        *top++ = base[zel_get_u(i)];
+        break;
+      case ZEL_OP_PUSH_GLOBAL:
+        state->top = top;
+        zel_get_global_value(state, strings[zel_get_u(i)], top);
+        top++;
+        break;
+      case ZEL_OP_INDEX:
+        state->top = top;
+        zel_index_value(state, top - 2, top - 1, top - 2);
+        top--;
+        break;
+      case ZEL_OP_INDEX_BY_NAME: {
+        state->top = top;
+        ZelValue key = string_value(strings[zel_get_u(i)]);
+        zel_index_value(state, top - 1, &key, top - 1);
+        break;
+      }
+      case ZEL_OP_INDEX_BY_LOCAL:
+        state->top = top;
+        zel_index_value(state, top - 1, &base[zel_get_u(i)], top - 1);
+        break;
+      case ZEL_OP_METHOD_LOOKUP: {
+        ZelValue key = string_value(strings[zel_get_u(i)]);
+        *top = top[-1];
+        top++;
+        state->top = top;
+        zel_index_value(state, top - 2, &key, top - 2);
+        break;
+      }
+      case ZEL_OP_NEW_TABLE:
+        state->top = top;
+        zel_check_gc(state);
+        top->type = ZEL_TYPE_TABLE;
+        top->u.table = zel_table_new(state, zel_get_u(i));
+        top++;
+        break;
+      case ZEL_OP_STORE_LOCAL:
+        base[zel_get_u(i)] = *--top;
+        break;
+      case ZEL_OP_STORE_GLOBAL:
+        state->top = top;
+        zel_set_global_value(state, strings[zel_get_u(i)], top - 1);
+        top--;
+        break;
+      case ZEL_OP_STORE_INDEXED: {
+        state->top = top;
+        ZelValue* t = top - zel_get_a(i);
+        zel_store_value(state, t, t + 1, top - 1);
+        top -= zel_get_b(i);
+        break;
+      }
+      case ZEL_OP_STORE_LIST_ITEMS: {
+        state->top = top;
+        int n = zel_get_b(i);
+        ZelValue* t = top - n - 1;
+        if (t->type != ZEL_TYPE_TABLE) zel_raise_error(state, "bad table constructor");
+        double first = static_cast<double>(zel_get_a(i)) * ZEL_LIST_GROUP;
+        for (int k = n; k > 0; k--) {
+          ZelValue key = number(first + k);
+          zel_table_store(state, t->u.table, &key, top - n + k - 1);
+        }
+        top -= n;
+        break;
+      }
+      case ZEL_OP_STORE_RECORD_ITEMS: {
+        state->top = top;
+        int n = zel_get_u(i);
+        ZelValue* t = top - 2 * n - 1;
+        if (t->type != ZEL_TYPE_TABLE) zel_raise_error(state, "bad table constructor");
+        for (; n > 0; n--) {
+          zel_table_store(state, t->u.table, top - 2, top - 1);
+          top -= 2;
+          state->top = top;
+        }
+        break;
+      }
+      case ZEL_OP_ARITH_ADD:
+        arith(state, top, ZEL_EVENT_ADD);
+        top--;
+        break;
+      case ZEL_OP_ARITH_SUB:
+        arith(state, top, ZEL_EVENT_SUB);
+        top--;
+        break;
+      case ZEL_OP_ARITH_MUL:
+        arith(state, top, ZEL_EVENT_MUL);
+        top--;
+        break;
+      case ZEL_OP_ARITH_DIV:
+        arith(state, top, ZEL_EVENT_DIV);
+        top--;
+        break;
+      case ZEL_OP_ARITH_ADD_CONST:
+        if (to_number(top - 1)) {
+          top[-1].u.number += zel_get_s(i);
+        } else {
+          *top = number(zel_get_s(i));
+          state->top = top + 1;
+          if (!zel_arith_tag_method(state, top - 1, top, ZEL_EVENT_ADD, top - 1)) zel_arith_error(state, top - 1, top);
+        }
+        break;
+      case ZEL_OP_ARITH_POW:
+        state->top = top;
+        if (!zel_arith_tag_method(state, top - 2, top - 1, ZEL_EVENT_POW, top - 2))
+          zel_raise_error(state, "undefined operation");
+        top--;
+        break;
+      case ZEL_OP_JOIN:
+        state->top = top;
+        zel_concat_values(state, zel_get_u(i));
+        top = state->top;
+        zel_check_gc(state);
+        break;
+      case ZEL_OP_NEGATE:
+        if (to_number(top - 1)) {
+          top[-1].u.number = -top[-1].u.number;
+        } else {
+          top->type = ZEL_TYPE_NIL;
+          state->top = top + 1;
+          if (!zel_arith_tag_method(state, top - 1, top, ZEL_EVENT_UNM, top - 1)) zel_arith_error(state, top - 1, top);
+        }
+        break;
+      case ZEL_OP_LOGICAL_NOT:
+        if (top[-1].type == ZEL_TYPE_NIL)
+          top[-1] = number(1);
+        else
+          top[-1].type = ZEL_TYPE_NIL;
+        break;
+      case ZEL_OP_JUMP_IF_NE:
+        top -= 2;
+        if (!zel_raw_equal(top, top + 1)) pc += zel_get_s(i);
+        break;
+      case ZEL_OP_JUMP_IF_EQ:
+        top -= 2;
+        if (zel_raw_equal(top, top + 1)) pc += zel_get_s(i);
+        break;
+      case ZEL_OP_JUMP_IF_LT:
+      case ZEL_OP_JUMP_IF_LE:
+      case ZEL_OP_JUMP_IF_GT:
+      case ZEL_OP_JUMP_IF_GE: {
+        state->top = top;
+        ZelValue* a = top - 2;
+        ZelValue* b = top - 1;
+        bool jump;
+        switch (zel_get_op(i)) {
+          case ZEL_OP_JUMP_IF_LT: jump = zel_less_than(state, a, b); break;
+          case ZEL_OP_JUMP_IF_LE: jump = !zel_less_than(state, b, a); break;
+          case ZEL_OP_JUMP_IF_GT: jump = zel_less_than(state, b, a); break;
+          default: jump = !zel_less_than(state, a, b); break;
+        }
+        top -= 2;
+        if (jump) pc += zel_get_s(i);
+        break;
+      }
+      case ZEL_OP_POP_JUMP_IF_SET:
+        if ((--top)->type != ZEL_TYPE_NIL) pc += zel_get_s(i);
+        break;
+      case ZEL_OP_POP_JUMP_IF_NIL:
+        if ((--top)->type == ZEL_TYPE_NIL) pc += zel_get_s(i);
+        break;
+      case ZEL_OP_JUMP_KEEP_IF_SET:
+        if (top[-1].type != ZEL_TYPE_NIL)
+          pc += zel_get_s(i);
+        else
+          top--;
+        break;
+      case ZEL_OP_JUMP_KEEP_IF_NIL:
+        if (top[-1].type == ZEL_TYPE_NIL)
+          pc += zel_get_s(i);
+        else
+          top--;
+        break;
+      case ZEL_OP_JUMP:
+        pc += zel_get_s(i);
+        break;
+      case ZEL_OP_PUSH_NIL_SKIP:
+        (top++)->type = ZEL_TYPE_NIL;
+        pc++;
+        break;
+      case ZEL_OP_NUMERIC_LOOP_ENTER: {
+        if (!to_number(top - 1)) for_error(state, top, "`for' step must be a number");
+        if (!to_number(top - 2)) for_error(state, top, "`for' limit must be a number");
+        if (!to_number(top - 3)) for_error(state, top, "`for' initial value must be a number");
+        double start = top[-3].u.number, limit = top[-2].u.number, step = top[-1].u.number;
+        if (step > 0 ? start > limit : start < limit) {
+          top -= 3;
+          pc += zel_get_s(i);
+        }
+        break;
+      }
+      case ZEL_OP_NUMERIC_LOOP_STEP: {
+        if (top[-3].type != ZEL_TYPE_NUMBER) for_error(state, top, "`for' index must be a number");
+        // The limit and step were checked on entry; only forged code changes them.
+        if (top[-2].type != ZEL_TYPE_NUMBER) for_error(state, top, "`for' limit must be a number");
+        if (top[-1].type != ZEL_TYPE_NUMBER) for_error(state, top, "`for' step must be a number");
+        double step = top[-1].u.number;
+        double index = (top[-3].u.number += step);
+        if (step > 0 ? index > top[-2].u.number : index < top[-2].u.number)
+          top -= 3;
+        else
+          pc += zel_get_s(i);
+        break;
+      }
+      case ZEL_OP_TABLE_LOOP_ENTER: {
+        if (top[-1].type != ZEL_TYPE_TABLE) for_error(state, top, "`for' table must be a table");
+        state->top = top;
+        ZelNode* node = zel_table_next_node(state, top[-1].u.table, &zel_nil_object);
+        if (node) {
+          top[0] = node->key;
+          top[1] = node->value;
+          top += 2;
+        } else {
+          top--;
+          pc += zel_get_s(i);
+        }
+        break;
+      }
+      case ZEL_OP_TABLE_LOOP_STEP: {
+        state->top = top;
+        if (top[-3].type != ZEL_TYPE_TABLE) zel_raise_error(state, "`for' table must be a table");
+        ZelNode* node = zel_table_next_node(state, top[-3].u.table, top - 2);
+        if (node) {
+          top[-2] = node->key;
+          top[-1] = node->value;
+          pc += zel_get_s(i);
+        } else {
+          top -= 3;
+        }
+        break;
+      }
+      case ZEL_OP_MAKE_CLOSURE:
+        state->top = top;
+        zel_new_zel_closure(state, proto->protos[zel_get_a(i)], zel_get_b(i));
+        top = state->top;
+        zel_check_gc(state);
+        break;
+      default:
+        break;  // unknown opcodes do nothing
+    }
+  }
+}
