@@ -114,6 +114,18 @@ size_t zmBinFileWrite(zmBinFile* file, void* buffer, size_t count, int valueSize
 size_t zmBinFilePrintf(zmBinFile* file, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// Whole transfers for drivers: true only when all count values moved and the
+// file reports no error (a short read at the end of a file is not an error
+// of every class).
+inline bool zmBinFileReadAll(zmBinFile* file, void* buffer, size_t count, int valueSize)
+{
+    return zmBinFileRead(file, buffer, count, valueSize) == count && !zmBinFileError(file);
+}
+inline bool zmBinFileWriteAll(zmBinFile* file, void* buffer, size_t count, int valueSize)
+{
+    return zmBinFileWrite(file, buffer, count, valueSize) == count && !zmBinFileError(file);
+}
+
 // Reverses the bytes of count values of 2, 4 or 8 bytes in place.
 void zmBinSwapBytes(void* buffer, size_t count, int valueSize);
 

@@ -47,10 +47,6 @@ struct zmFormatBMP : zmFormat {
 
 zmFormatBMP* bmpOf(zmFormat* format) { return static_cast<zmFormatBMP*>(format); }
 
-bool readValues(zmBinFile* f, void* buffer, size_t count, int size) {
-  return zmBinFileRead(f, buffer, count, size) == count && !zmBinFileError(f);
-}
-
 // Seeks, true when the file accepted the position (the memory class refuses
 // one past its end and keeps the old position).
 bool seekBy(zmBinFile* f, int64_t offset) {
@@ -75,10 +71,10 @@ int bmpOpen(zmFormat* format, const char* fileName) {
   if (!bmp->handle) return ZM_ERR_OPEN;
   zmBinFileByteOrder(bmp->handle, ZM_LITTLE_ENDIAN);
   uint16_t signature = 0;
-  if (!readValues(bmp->handle, &signature, 1, 2)) return refuse(bmp, ZM_ERR_ACCESS);
+  if (!zmBinFileReadAll(bmp->handle, &signature, 1, 2)) return refuse(bmp, ZM_ERR_ACCESS);
   if (signature != kSignature) return refuse(bmp, ZM_ERR_FORMAT);
   uint32_t fields[2];  // pixel-data offset, header size
-  if (!seekBy(bmp->handle, 8) || !readValues(bmp->handle, fields, 2, 4)) return refuse(bmp, ZM_ERR_ACCESS);
+  if (!seekBy(bmp->handle, 8) || !zmBinFileReadAll(bmp->handle, fields, 2, 4)) return refuse(bmp, ZM_ERR_ACCESS);
   bmp->dataOffset = fields[0];
   bmp->headerSize = fields[1];
   switch (bmp->headerSize) {
@@ -94,7 +90,7 @@ int bmpOpen(zmFormat* format, const char* fileName) {
     std::strcpy(bmp->compression, "NONE");
     return ZM_ERR_NONE;
   }
-  if (!seekBy(bmp->handle, 12) || !readValues(bmp->handle, &bmp->compressionCode, 1, 4))
+  if (!seekBy(bmp->handle, 12) || !zmBinFileReadAll(bmp->handle, &bmp->compressionCode, 1, 4))
     return refuse(bmp, ZM_ERR_ACCESS);
   if (bmp->compressionCode == kCompressNone) {
     std::strcpy(bmp->compression, "NONE");
@@ -127,7 +123,7 @@ void* bmpHandle(zmFormat* format) { return bmpOf(format)->handle; }
 int readPalette(zmFormatBMP* bmp) {
   const int entrySize = bmp->os2 ? 3 : 4;
   unsigned char entries[zmPaletteMax * 4];
-  if (!readValues(bmp->handle, entries, static_cast<size_t>(bmp->paletteCount) * entrySize, 1))
+  if (!zmBinFileReadAll(bmp->handle, entries, static_cast<size_t>(bmp->paletteCount) * entrySize, 1))
     return ZM_ERR_ACCESS;
   for (int i = 0; i < bmp->paletteCount; ++i) {
     const unsigned char* e = entries + i * entrySize;
@@ -141,12 +137,12 @@ int readGeometry(zmFormatBMP* bmp) {
   int64_t width, height;
   if (bmp->os2) {
     int16_t size[2];
-    if (!readValues(bmp->handle, size, 2, 2)) return ZM_ERR_ACCESS;
+    if (!zmBinFileReadAll(bmp->handle, size, 2, 2)) return ZM_ERR_ACCESS;
     width = size[0];
     height = size[1];
   } else {
     int32_t size[2];
-    if (!readValues(bmp->handle, size, 2, 4)) return ZM_ERR_ACCESS;
+    if (!zmBinFileReadAll(bmp->handle, size, 2, 4)) return ZM_ERR_ACCESS;
     width = size[0];
     height = size[1];
   }
@@ -155,7 +151,7 @@ int readGeometry(zmFormatBMP* bmp) {
   if (!zmImageSizeIsValid(width, height)) return ZM_ERR_DATA;
   bmp->width = static_cast<int>(width);
   bmp->height = static_cast<int>(height);
-  if (!seekBy(bmp->handle, 2) || !readValues(bmp->handle, &bmp->bitsPerPixel, 1, 2))  // after the planes
+  if (!seekBy(bmp->handle, 2) || !zmBinFileReadAll(bmp->handle, &bmp->bitsPerPixel, 1, 2))  // after the planes
     return ZM_ERR_ACCESS;
   switch (bmp->bitsPerPixel) {
     case 1: case 4: case 8: case 24: break;
@@ -195,11 +191,11 @@ int bmpReadImageInfo(zmFormat* format, int /*index*/) {
   if (bmp->os2) return bmp->bitsPerPixel <= 8 ? readPalette(bmp) : ZM_ERR_NONE;
 
   int32_t perMetre[2];  // after the compression and the image size
-  if (!seekBy(bmp->handle, 8) || !readValues(bmp->handle, perMetre, 2, 4)) return ZM_ERR_ACCESS;
+  if (!seekBy(bmp->handle, 8) || !zmBinFileReadAll(bmp->handle, perMetre, 2, 4)) return ZM_ERR_ACCESS;
   setResolution(bmp, perMetre[0], perMetre[1]);
   if (bmp->bitsPerPixel > 8) return ZM_ERR_NONE;
   uint32_t colorsUsed = 0;
-  if (!readValues(bmp->handle, &colorsUsed, 1, 4)) return ZM_ERR_ACCESS;
+  if (!zmBinFileReadAll(bmp->handle, &colorsUsed, 1, 4)) return ZM_ERR_ACCESS;
   if (colorsUsed != 0 && colorsUsed < static_cast<uint32_t>(bmp->paletteCount))
     bmp->paletteCount = static_cast<int>(colorsUsed);
   // The palette follows the whole header, whatever its size.
@@ -219,7 +215,7 @@ int decodeRle8Line(zmFormatBMP* bmp) {
   int x = 0;
   for (;;) {
     unsigned char code[2];
-    if (!readValues(bmp->handle, code, 2, 1)) return ZM_ERR_ACCESS;
+    if (!zmBinFileReadAll(bmp->handle, code, 2, 1)) return ZM_ERR_ACCESS;
     if (code[0] != 0) {
       int n = code[0] < width - x ? code[0] : width - x;
       std::memset(line + x, code[1], static_cast<size_t>(n));
@@ -232,13 +228,13 @@ int decodeRle8Line(zmFormatBMP* bmp) {
       return ZM_ERR_NONE;
     }
     if (code[1] == 2) {
-      if (!readValues(bmp->handle, code, 2, 1)) return ZM_ERR_ACCESS;
+      if (!zmBinFileReadAll(bmp->handle, code, 2, 1)) return ZM_ERR_ACCESS;
       continue;
     }
     // Absolute run, padded to an even length; bytes past the width are dropped.
     unsigned char run[kZmBmpRleMaxCount + 1];
     const int stored = code[1] + (code[1] & 1);
-    if (!readValues(bmp->handle, run, static_cast<size_t>(stored), 1)) return ZM_ERR_ACCESS;
+    if (!zmBinFileReadAll(bmp->handle, run, static_cast<size_t>(stored), 1)) return ZM_ERR_ACCESS;
     int n = code[1] < width - x ? code[1] : width - x;
     std::memcpy(line + x, run, static_cast<size_t>(n));
     x += n;
@@ -262,7 +258,7 @@ int bmpReadImageData(zmFormat* format, void* data) {
   for (int y = 0; y < bmp->height; ++y) {
     if (bmp->compressionCode == kCompressRle8) {
       if (decodeRle8Line(bmp)) return ZM_ERR_ACCESS;
-    } else if (!readValues(bmp->handle, bmp->lineBuffer, static_cast<size_t>(bmp->fileLineSize), 1)) {
+    } else if (!zmBinFileReadAll(bmp->handle, bmp->lineBuffer, static_cast<size_t>(bmp->fileLineSize), 1)) {
       return ZM_ERR_ACCESS;
     }
     convertDeep(bmp);

@@ -51,16 +51,6 @@ int refuse(zmFormatICO* ico, int error)
     return error;
 }
 
-bool readValues(zmBinFile* file, void* buffer, size_t count, int size)
-{
-    return zmBinFileRead(file, buffer, count, size) == count && !zmBinFileError(file);
-}
-
-bool writeValues(zmBinFile* file, void* buffer, size_t count, int size)
-{
-    return zmBinFileWrite(file, buffer, count, size) == count && !zmBinFileError(file);
-}
-
 void put16(unsigned char* at, uint32_t v)
 {
     at[0] = (unsigned char)(v & 0xFF);
@@ -81,21 +71,21 @@ int icoOpen(zmFormat* format, const char* fileName)
         return ZM_ERR_OPEN;
     zmBinFileByteOrder(ico->handle, ZM_LITTLE_ENDIAN);
     uint16_t words[3];  // reserved, type, count
-    if (!readValues(ico->handle, &words[0], 1, 2))
+    if (!zmBinFileReadAll(ico->handle, &words[0], 1, 2))
         return refuse(ico, ZM_ERR_ACCESS);
     if (words[0] != 0)
         return refuse(ico, ZM_ERR_FORMAT);
-    if (!readValues(ico->handle, &words[1], 1, 2))
+    if (!zmBinFileReadAll(ico->handle, &words[1], 1, 2))
         return refuse(ico, ZM_ERR_ACCESS);
     if (words[1] != iconType)
         return refuse(ico, ZM_ERR_FORMAT);
-    if (!readValues(ico->handle, &words[2], 1, 2))
+    if (!zmBinFileReadAll(ico->handle, &words[2], 1, 2))
         return refuse(ico, ZM_ERR_ACCESS);
     ico->imageCount = std::min<int>(words[2], readImagesMax);
     std::strcpy(ico->compression, "NONE");
     for (int i = 0; i < ico->imageCount; ++i) {
         zmBinFileSeekOffset(ico->handle, 12);
-        if (zmBinFileError(ico->handle) || !readValues(ico->handle, &ico->offsets[i], 1, 4))
+        if (zmBinFileError(ico->handle) || !zmBinFileReadAll(ico->handle, &ico->offsets[i], 1, 4))
             return refuse(ico, ZM_ERR_ACCESS);
     }
     return ZM_ERR_NONE;
@@ -111,7 +101,7 @@ int icoNew(zmFormat* format, const char* fileName)
     unsigned char header[6] = {};
     put16(header + 2, iconType);
     put16(header + 4, 1);
-    if (!writeValues(ico->handle, header, sizeof header, 1)) {
+    if (!zmBinFileWriteAll(ico->handle, header, sizeof header, 1)) {
         zmBinFileClose(ico->handle);
         ico->handle = nullptr;
         return ZM_ERR_ACCESS;
@@ -145,8 +135,8 @@ int icoReadImageInfo(zmFormat* format, int index)
     zmBinFileSeekTo(ico->handle, int64_t(ico->offsets[index]) + 4);
     int32_t size[2];  // width, height of colour bitmap and mask together
     uint16_t planesAndBits[2];
-    if (zmBinFileError(ico->handle) || !readValues(ico->handle, size, 2, 4) ||
-        !readValues(ico->handle, planesAndBits, 2, 2))
+    if (zmBinFileError(ico->handle) || !zmBinFileReadAll(ico->handle, size, 2, 4) ||
+        !zmBinFileReadAll(ico->handle, planesAndBits, 2, 2))
         return ZM_ERR_ACCESS;
     ico->width = size[0];
     ico->height = size[1] / 2;
@@ -172,13 +162,13 @@ int icoReadImageInfo(zmFormat* format, int index)
     }
     ico->paletteCount = 1 << ico->bitCount;
     uint32_t used = 0;
-    if (zmBinFileError(ico->handle) || !readValues(ico->handle, &used, 1, 4))
+    if (zmBinFileError(ico->handle) || !zmBinFileReadAll(ico->handle, &used, 1, 4))
         return ZM_ERR_ACCESS;
     if (used != 0 && used < uint32_t(ico->paletteCount))
         ico->paletteCount = int(used);
     zmBinFileSeekOffset(ico->handle, 4);
     unsigned char entries[zmPaletteMax * 4];
-    if (zmBinFileError(ico->handle) || !readValues(ico->handle, entries, size_t(ico->paletteCount) * 4, 1))
+    if (zmBinFileError(ico->handle) || !zmBinFileReadAll(ico->handle, entries, size_t(ico->paletteCount) * 4, 1))
         return ZM_ERR_ACCESS;
     for (int i = 0; i < ico->paletteCount; ++i)
         ico->palette[i] = zmColorEncode(entries[4 * i + 2], entries[4 * i + 1], entries[4 * i]);
@@ -196,7 +186,7 @@ int icoReadImageData(zmFormat* format, void* data)
     zmFormatICO* ico = self(format);
     zmCounterTotal(ico->counter, ico->height, "Reading ICO...");
     for (int line = 0; line < ico->height; ++line) {
-        if (!readValues(ico->handle, ico->lineBuffer, size_t(ico->colorLineBytes), 1))
+        if (!zmBinFileReadAll(ico->handle, ico->lineBuffer, size_t(ico->colorLineBytes), 1))
             return ZM_ERR_ACCESS;
         if (ico->bitCount == 24)
             swapRedBlue(ico->lineBuffer, ico->width);
@@ -252,7 +242,7 @@ int icoWriteImageInfo(zmFormat* format)
     put32(entry + 8, imageBytes);
     put32(entry + 12, offset);
     zmBinFileSeekTo(ico->handle, directoryOffset + entrySize * ico->imageCount);
-    if (zmBinFileError(ico->handle) || !writeValues(ico->handle, entry, sizeof entry, 1))
+    if (zmBinFileError(ico->handle) || !zmBinFileWriteAll(ico->handle, entry, sizeof entry, 1))
         return ZM_ERR_ACCESS;
     ico->nextOffset += imageBytes;
 
@@ -269,7 +259,7 @@ int icoWriteImageInfo(zmFormat* format)
         zmColorDecode(&e[2], &e[1], &e[0], ico->palette[i]);
     }
     zmBinFileSeekTo(ico->handle, offset);
-    if (zmBinFileError(ico->handle) || !writeValues(ico->handle, header, size_t(infoHeaderSize + colors * 4), 1))
+    if (zmBinFileError(ico->handle) || !zmBinFileWriteAll(ico->handle, header, size_t(infoHeaderSize + colors * 4), 1))
         return ZM_ERR_ACCESS;
     return ZM_ERR_NONE;
 }
@@ -304,7 +294,7 @@ int icoWriteImageData(zmFormat* format, void* data)
         std::memset(ico->lineBuffer + used, 0, size_t(ico->colorLineBytes - used));
         if (spare > 0)
             ico->lineBuffer[used - 1] &= (unsigned char)(0xFF << spare);
-        if (!writeValues(ico->handle, ico->lineBuffer, size_t(ico->colorLineBytes), 1))
+        if (!zmBinFileWriteAll(ico->handle, ico->lineBuffer, size_t(ico->colorLineBytes), 1))
             return ZM_ERR_ACCESS;
         if (!zmCounterInc(ico->counter))
             return ZM_ERR_COUNTER;
@@ -313,7 +303,7 @@ int icoWriteImageData(zmFormat* format, void* data)
     std::vector<unsigned char> mask(maskBytes * size_t(ico->height));
     for (int line = 0; line < ico->height; ++line)
         buildMaskLine(ico, static_cast<const unsigned char*>(data), line, mask.data() + maskBytes * line, maskBytes);
-    if (!writeValues(ico->handle, mask.data(), mask.size(), 1))
+    if (!zmBinFileWriteAll(ico->handle, mask.data(), mask.size(), 1))
         return ZM_ERR_ACCESS;
     ico->imageCount++;
     return ZM_ERR_NONE;

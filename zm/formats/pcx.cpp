@@ -57,16 +57,6 @@ int refuse(zmFormatPCX* pcx, int error)
     return error;
 }
 
-bool readValues(zmBinFile* file, void* buffer, size_t count, int size)
-{
-    return zmBinFileRead(file, buffer, count, size) == count && !zmBinFileError(file);
-}
-
-bool writeValues(zmBinFile* file, void* buffer, size_t count, int size)
-{
-    return zmBinFileWrite(file, buffer, count, size) == count && !zmBinFileError(file);
-}
-
 int pcxOpen(zmFormat* format, const char* fileName)
 {
     zmFormatPCX* pcx = self(format);
@@ -75,11 +65,11 @@ int pcxOpen(zmFormat* format, const char* fileName)
         return ZM_ERR_OPEN;
     zmBinFileByteOrder(pcx->handle, ZM_LITTLE_ENDIAN);
     unsigned char bytes[3];  // manufacturer, version, encoding
-    if (!readValues(pcx->handle, bytes, 1, 1))
+    if (!zmBinFileReadAll(pcx->handle, bytes, 1, 1))
         return refuse(pcx, ZM_ERR_ACCESS);
     if (bytes[0] != manufacturer)
         return refuse(pcx, ZM_ERR_FORMAT);
-    if (!readValues(pcx->handle, bytes + 1, 2, 1))
+    if (!zmBinFileReadAll(pcx->handle, bytes + 1, 2, 1))
         return refuse(pcx, ZM_ERR_ACCESS);
     pcx->version = bytes[1];
     pcx->encoding = bytes[2];
@@ -120,14 +110,14 @@ int readPalette(zmFormatPCX* pcx)
     if (pcx->version == versionWritten && pcx->totalBits == 8) {
         unsigned char marker = 0;
         zmBinFileSeekFrom(pcx->handle, -(endPaletteSize + 1));
-        if (zmBinFileError(pcx->handle) || !readValues(pcx->handle, &marker, 1, 1) || marker != paletteMarker ||
-            !readValues(pcx->handle, rgb, endPaletteSize, 1))
+        if (zmBinFileError(pcx->handle) || !zmBinFileReadAll(pcx->handle, &marker, 1, 1) || marker != paletteMarker ||
+            !zmBinFileReadAll(pcx->handle, rgb, endPaletteSize, 1))
             return ZM_ERR_ACCESS;
     } else if (pcx->version == versionNoPalette) {
         std::memcpy(rgb, defaultPalette, sizeof defaultPalette);
     } else {
         zmBinFileSeekTo(pcx->handle, headerPaletteOffset);
-        if (zmBinFileError(pcx->handle) || !readValues(pcx->handle, rgb, 48, 1))
+        if (zmBinFileError(pcx->handle) || !zmBinFileReadAll(pcx->handle, rgb, 48, 1))
             return ZM_ERR_ACCESS;
     }
     for (int i = 0; i < pcx->paletteCount; ++i)
@@ -150,8 +140,8 @@ int pcxReadImageInfo(zmFormat* format, int)
     zmBinFileSeekTo(pcx->handle, 3);
     unsigned char bitsPerPlane = 0;
     uint16_t window[6];  // xmin, ymin, xmax, ymax, horizontal and vertical resolution
-    if (zmBinFileError(pcx->handle) || !readValues(pcx->handle, &bitsPerPlane, 1, 1) ||
-        !readValues(pcx->handle, window, 6, 2))
+    if (zmBinFileError(pcx->handle) || !zmBinFileReadAll(pcx->handle, &bitsPerPlane, 1, 1) ||
+        !zmBinFileReadAll(pcx->handle, window, 6, 2))
         return ZM_ERR_ACCESS;
     if (window[2] < window[0] || window[3] < window[1])
         return ZM_ERR_DATA;
@@ -170,8 +160,8 @@ int pcxReadImageInfo(zmFormat* format, int)
     zmBinFileSeekOffset(pcx->handle, 49);  // header palette and reserved byte
     unsigned char planes = 0;
     uint16_t bytesPerPlaneLine = 0;
-    if (zmBinFileError(pcx->handle) || !readValues(pcx->handle, &planes, 1, 1) ||
-        !readValues(pcx->handle, &bytesPerPlaneLine, 1, 2))
+    if (zmBinFileError(pcx->handle) || !zmBinFileReadAll(pcx->handle, &planes, 1, 1) ||
+        !zmBinFileReadAll(pcx->handle, &bytesPerPlaneLine, 1, 2))
         return ZM_ERR_ACCESS;
     pcx->totalBits = bitsPerPlane * planes;
     pcx->storedLineBytes = int64_t(bytesPerPlaneLine) * planes;
@@ -252,7 +242,7 @@ int pcxReadImageData(zmFormat* format, void* data)
     int error = ZM_ERR_NONE;
     for (int line = 0; line < pcx->height; ++line) {
         bool ok = pcx->encoding ? zmPcxRleDecodeLine(&pcx->source, target, stored)
-                                : readValues(pcx->handle, target, size_t(stored), 1);
+                                : zmBinFileReadAll(pcx->handle, target, size_t(stored), 1);
         if (!ok) {
             error = ZM_ERR_ACCESS;
             break;
@@ -367,7 +357,7 @@ int pcxWriteImageInfo(zmFormat* format)
     header[65] = (unsigned char)planes;
     header[66] = (unsigned char)(planeBytes & 0xFF);
     header[67] = (unsigned char)(planeBytes >> 8);
-    return writeValues(pcx->handle, header, headerSize, 1) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
+    return zmBinFileWriteAll(pcx->handle, header, headerSize, 1) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
 }
 
 int zmPcxWritePalette(zmFormatPCX* pcx)
@@ -375,7 +365,7 @@ int zmPcxWritePalette(zmFormatPCX* pcx)
     unsigned char bytes[1 + endPaletteSize] = {paletteMarker};
     for (int i = 0; i < pcx->paletteCount; ++i)
         zmColorDecode(&bytes[1 + 3 * i], &bytes[2 + 3 * i], &bytes[3 + 3 * i], pcx->palette[i]);
-    return writeValues(pcx->handle, bytes, sizeof bytes, 1) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
+    return zmBinFileWriteAll(pcx->handle, bytes, sizeof bytes, 1) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
 }
 
 int pcxWriteImageData(zmFormat* format, void* data)
@@ -405,9 +395,9 @@ int pcxWriteImageData(zmFormat* format, void* data)
         bool ok;
         if (pcx->encoding) {
             int64_t n = zmPcxRleEncodeLine(coded, storedLine, stored);
-            ok = writeValues(pcx->handle, coded, size_t(n), 1);
+            ok = zmBinFileWriteAll(pcx->handle, coded, size_t(n), 1);
         } else {
-            ok = writeValues(pcx->handle, storedLine, size_t(stored), 1);
+            ok = zmBinFileWriteAll(pcx->handle, storedLine, size_t(stored), 1);
         }
         if (!ok)
             return ZM_ERR_ACCESS;

@@ -57,16 +57,6 @@ int refuse(zmFormatRAS* ras, int error)
     return error;
 }
 
-bool readValues(zmBinFile* file, void* buffer, size_t count, int size)
-{
-    return zmBinFileRead(file, buffer, count, size) == count && !zmBinFileError(file);
-}
-
-bool writeValues(zmBinFile* file, void* buffer, size_t count, int size)
-{
-    return zmBinFileWrite(file, buffer, count, size) == count && !zmBinFileError(file);
-}
-
 int rasOpen(zmFormat* format, const char* fileName)
 {
     zmFormatRAS* ras = self(format);
@@ -75,13 +65,13 @@ int rasOpen(zmFormat* format, const char* fileName)
         return ZM_ERR_OPEN;
     zmBinFileByteOrder(ras->handle, ZM_BIG_ENDIAN);
     uint32_t magic = 0;
-    if (!readValues(ras->handle, &magic, 1, 4))
+    if (!zmBinFileReadAll(ras->handle, &magic, 1, 4))
         return refuse(ras, ZM_ERR_ACCESS);
     if (magic != rasMagic)
         return refuse(ras, ZM_ERR_FORMAT);
     zmBinFileSeekOffset(ras->handle, 16);
     uint32_t type = 0;
-    if (!readValues(ras->handle, &type, 1, 4))
+    if (!zmBinFileReadAll(ras->handle, &type, 1, 4))
         return refuse(ras, ZM_ERR_ACCESS);
     if (type == typeRle)
         std::strcpy(ras->compression, "RLE");
@@ -125,14 +115,14 @@ int readColorMap(zmFormatRAS* ras, uint32_t mapLength)
     const int kept = int(std::min<int64_t>(entries, zmPaletteMax));
     unsigned char bytes[3 * zmPaletteMax];
     if (ras->mapType == mapTriples) {
-        if (!readValues(ras->handle, bytes, size_t(kept) * 3, 1))
+        if (!zmBinFileReadAll(ras->handle, bytes, size_t(kept) * 3, 1))
             return ZM_ERR_ACCESS;
         for (int i = 0; i < kept; ++i)
             ras->palette[i] = zmColorEncode(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
     } else {
         for (int plane = 0; plane < 3; ++plane) {
             zmBinFileSeekTo(ras->handle, headerSize + plane * entries);
-            if (zmBinFileError(ras->handle) || !readValues(ras->handle, bytes + plane * zmPaletteMax, size_t(kept), 1))
+            if (zmBinFileError(ras->handle) || !zmBinFileReadAll(ras->handle, bytes + plane * zmPaletteMax, size_t(kept), 1))
                 return ZM_ERR_ACCESS;
         }
         for (int i = 0; i < kept; ++i)
@@ -148,7 +138,7 @@ int rasReadImageInfo(zmFormat* format, int)
     ras->fileDataType = ZM_BYTE;
     zmBinFileSeekTo(ras->handle, 4);
     uint32_t size[3];  // width, height, depth
-    if (zmBinFileError(ras->handle) || !readValues(ras->handle, size, 3, 4))
+    if (zmBinFileError(ras->handle) || !zmBinFileReadAll(ras->handle, size, 3, 4))
         return ZM_ERR_ACCESS;
     if (!zmImageSizeIsValid(size[0], size[1]))
         return ZM_ERR_DATA;
@@ -171,7 +161,7 @@ int rasReadImageInfo(zmFormat* format, int)
     ras->extraSize = 2;
     zmBinFileSeekOffset(ras->handle, 8);  // length and type
     uint32_t map[2];                      // type, length
-    if (zmBinFileError(ras->handle) || !readValues(ras->handle, map, 2, 4))
+    if (zmBinFileError(ras->handle) || !zmBinFileReadAll(ras->handle, map, 2, 4))
         return ZM_ERR_ACCESS;
     ras->mapType = int(map[0]);
     bool hasMap = map[0] != mapNone && map[1] >= 3;
@@ -227,7 +217,7 @@ int rasReadImageData(zmFormat* format, void* data)
     int error = ZM_ERR_NONE;
     for (int line = 0; line < ras->height; ++line) {
         bool ok = rle ? zmRasRleDecodeLine(&ras->source, ras->lineBuffer, int64_t(stored), &state)
-                      : readValues(ras->handle, ras->lineBuffer, stored, 1);
+                      : zmBinFileReadAll(ras->handle, ras->lineBuffer, stored, 1);
         if (!ok) {
             error = ZM_ERR_ACCESS;
             break;
@@ -300,13 +290,13 @@ int rasWriteImageInfo(zmFormat* format)
                           uint32_t(ras->type),
                           uint32_t(ras->mapType),
                           uint32_t(colors * 3)};
-    if (!writeValues(ras->handle, header, 8, 4))
+    if (!zmBinFileWriteAll(ras->handle, header, 8, 4))
         return ZM_ERR_ACCESS;
     if (colors > 0) {
         unsigned char map[3 * zmPaletteMax];
         for (int i = 0; i < colors; ++i)
             zmColorDecode(&map[i], &map[colors + i], &map[2 * colors + i], ras->palette[i]);
-        if (!writeValues(ras->handle, map, size_t(colors) * 3, 1))
+        if (!zmBinFileWriteAll(ras->handle, map, size_t(colors) * 3, 1))
             return ZM_ERR_ACCESS;
     }
     return ZM_ERR_NONE;
@@ -337,10 +327,10 @@ int rasWriteImageData(zmFormat* format, void* data)
         bool ok;
         if (ras->type == typeRle) {
             int64_t n = zmRasRleEncodeLine(coded, ras->lineBuffer, int64_t(stored));
-            ok = writeValues(ras->handle, coded, size_t(n), 1);
+            ok = zmBinFileWriteAll(ras->handle, coded, size_t(n), 1);
             ras->codedBytes += n;
         } else {
-            ok = writeValues(ras->handle, ras->lineBuffer, stored, 1);
+            ok = zmBinFileWriteAll(ras->handle, ras->lineBuffer, stored, 1);
         }
         if (!ok)
             return ZM_ERR_ACCESS;
@@ -351,7 +341,7 @@ int rasWriteImageData(zmFormat* format, void* data)
     if (ras->type == typeRle) {
         uint32_t length = uint32_t(ras->codedBytes);
         zmBinFileSeekTo(ras->handle, lengthOffset);
-        if (zmBinFileError(ras->handle) || !writeValues(ras->handle, &length, 1, 4))
+        if (zmBinFileError(ras->handle) || !zmBinFileWriteAll(ras->handle, &length, 1, 4))
             return ZM_ERR_ACCESS;
         zmBinFileSeekFrom(ras->handle, 0);
     }

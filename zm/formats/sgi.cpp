@@ -56,16 +56,6 @@ int refuse(zmFormatSGI* sgi, int error)
     return error;
 }
 
-bool readValues(zmBinFile* file, void* buffer, size_t count, int size)
-{
-    return zmBinFileRead(file, buffer, count, size) == count && !zmBinFileError(file);
-}
-
-bool writeValues(zmBinFile* file, void* buffer, size_t count, int size)
-{
-    return zmBinFileWrite(file, buffer, count, size) == count && !zmBinFileError(file);
-}
-
 int sgiOpen(zmFormat* format, const char* fileName)
 {
     zmFormatSGI* sgi = self(format);
@@ -74,12 +64,12 @@ int sgiOpen(zmFormat* format, const char* fileName)
         return ZM_ERR_OPEN;
     zmBinFileByteOrder(sgi->handle, ZM_BIG_ENDIAN);
     uint16_t magic = 0;
-    if (!readValues(sgi->handle, &magic, 1, 2))
+    if (!zmBinFileReadAll(sgi->handle, &magic, 1, 2))
         return refuse(sgi, ZM_ERR_ACCESS);
     if (magic != sgiMagic)
         return refuse(sgi, ZM_ERR_FORMAT);
     unsigned char storage = 0;
-    if (!readValues(sgi->handle, &storage, 1, 1))
+    if (!zmBinFileReadAll(sgi->handle, &storage, 1, 1))
         return refuse(sgi, ZM_ERR_ACCESS);
     if (storage != storageVerbatim && storage != storageRle)
         return refuse(sgi, ZM_ERR_COMPRESS);
@@ -150,8 +140,8 @@ int readTables(zmFormatSGI* sgi, int channels)
         return ZM_ERR_ACCESS;
     sgi->starts.assign(size_t(entries), 0);
     sgi->lengths.assign(size_t(entries), 0);
-    if (!readValues(sgi->handle, sgi->starts.data(), size_t(entries), 4) ||
-        !readValues(sgi->handle, sgi->lengths.data(), size_t(entries), 4))
+    if (!zmBinFileReadAll(sgi->handle, sgi->starts.data(), size_t(entries), 4) ||
+        !zmBinFileReadAll(sgi->handle, sgi->lengths.data(), size_t(entries), 4))
         return ZM_ERR_ACCESS;
     return ZM_ERR_NONE;
 }
@@ -162,14 +152,14 @@ int sgiReadImageInfo(zmFormat* format, int)
     zmBinFileSeekTo(sgi->handle, 3);
     unsigned char bytesPerChannel = 0;
     uint16_t sizes[4];  // dimension, xsize, ysize, zsize
-    if (zmBinFileError(sgi->handle) || !readValues(sgi->handle, &bytesPerChannel, 1, 1) ||
-        !readValues(sgi->handle, sizes, 4, 2))
+    if (zmBinFileError(sgi->handle) || !zmBinFileReadAll(sgi->handle, &bytesPerChannel, 1, 1) ||
+        !zmBinFileReadAll(sgi->handle, sizes, 4, 2))
         return ZM_ERR_ACCESS;
     zmBinFileSeekOffset(sgi->handle, 12);
     char name[nameSize + 1] = {};
     uint32_t mapId = 0;
-    if (zmBinFileError(sgi->handle) || !readValues(sgi->handle, name, nameSize, 1) ||
-        !readValues(sgi->handle, &mapId, 1, 4))
+    if (zmBinFileError(sgi->handle) || !zmBinFileReadAll(sgi->handle, name, nameSize, 1) ||
+        !zmBinFileReadAll(sgi->handle, &mapId, 1, 4))
         return ZM_ERR_ACCESS;
     if (name[0])
         zmFileSetAttribute(sgi, "Description", ZM_BYTE, int(std::strlen(name)) + 1, name);
@@ -225,7 +215,7 @@ bool readCodedLine(zmFormatSGI* sgi, int line, int plane)
     zmBinFileSeekTo(sgi->handle, sgi->starts[entry]);
     const size_t values = length / size_t(sgi->bytesPerChannel);
     unsigned char* coded = sgi->lineBuffer + lineSize;
-    if (zmBinFileError(sgi->handle) || !readValues(sgi->handle, coded, values, sgi->bytesPerChannel))
+    if (zmBinFileError(sgi->handle) || !zmBinFileReadAll(sgi->handle, coded, values, sgi->bytesPerChannel))
         return false;
     if (sgi->bytesPerChannel == 2)
         return zmSgiRleDecodeLine16(reinterpret_cast<uint16_t*>(sgi->lineBuffer), reinterpret_cast<uint16_t*>(coded),
@@ -245,7 +235,7 @@ int sgiReadImageData(zmFormat* format, void* data)
     int line = 0, plane = 0;
     for (int step = 0; step < steps; ++step) {
         bool ok = sgi->storage == storageRle ? readCodedLine(sgi, line, plane)
-                                             : readValues(sgi->handle, sgi->lineBuffer, values, sgi->bytesPerChannel);
+                                             : zmBinFileReadAll(sgi->handle, sgi->lineBuffer, values, sgi->bytesPerChannel);
         if (!ok)
             return ZM_ERR_ACCESS;
         zmFileLineBufferRead(sgi, data, line, plane);
@@ -308,14 +298,14 @@ int sgiWriteImageInfo(zmFormat* format)
     if (name && type == ZM_BYTE && count > 0)
         std::memcpy(header + 24, name, size_t(std::min(count, nameSize - 1)));
     put32(104, mapNormal);
-    if (!writeValues(sgi->handle, header, headerSize, 1))
+    if (!zmBinFileWriteAll(sgi->handle, header, headerSize, 1))
         return ZM_ERR_ACCESS;
     if (sgi->storage == storageRle) {
         const size_t entries = size_t(sgi->height) * size_t(channels);
         sgi->starts.assign(entries, 0);
         sgi->lengths.assign(entries, 0);
         std::vector<uint32_t> placeholder(2 * entries, 0);
-        if (!writeValues(sgi->handle, placeholder.data(), placeholder.size(), 4))
+        if (!zmBinFileWriteAll(sgi->handle, placeholder.data(), placeholder.size(), 4))
             return ZM_ERR_ACCESS;
         sgi->extraSize = codedArea(zmImageLineSize(sgi->width, sgi->fileColorMode, sgi->fileDataType));
     }
@@ -332,7 +322,7 @@ bool writeCodedLine(zmFormatSGI* sgi, int line, int plane)
     const size_t entry = size_t(line) + size_t(plane) * size_t(sgi->height);
     sgi->starts[entry] = uint32_t(zmBinFileTell(sgi->handle));
     sgi->lengths[entry] = uint32_t(values * sgi->bytesPerChannel);
-    return writeValues(sgi->handle, coded, size_t(values), sgi->bytesPerChannel);
+    return zmBinFileWriteAll(sgi->handle, coded, size_t(values), sgi->bytesPerChannel);
 }
 
 int sgiWriteImageData(zmFormat* format, void* data)
@@ -346,7 +336,7 @@ int sgiWriteImageData(zmFormat* format, void* data)
         zmFileLineBufferWrite(sgi, data, line, plane);
         bool ok = sgi->storage == storageRle
                       ? writeCodedLine(sgi, line, plane)
-                      : writeValues(sgi->handle, sgi->lineBuffer, values, sgi->bytesPerChannel);
+                      : zmBinFileWriteAll(sgi->handle, sgi->lineBuffer, values, sgi->bytesPerChannel);
         if (!ok)
             return ZM_ERR_ACCESS;
         if (!zmCounterInc(sgi->counter))
@@ -355,8 +345,8 @@ int sgiWriteImageData(zmFormat* format, void* data)
     }
     if (sgi->storage == storageRle) {
         zmBinFileSeekTo(sgi->handle, headerSize);
-        if (zmBinFileError(sgi->handle) || !writeValues(sgi->handle, sgi->starts.data(), sgi->starts.size(), 4) ||
-            !writeValues(sgi->handle, sgi->lengths.data(), sgi->lengths.size(), 4))
+        if (zmBinFileError(sgi->handle) || !zmBinFileWriteAll(sgi->handle, sgi->starts.data(), sgi->starts.size(), 4) ||
+            !zmBinFileWriteAll(sgi->handle, sgi->lengths.data(), sgi->lengths.size(), 4))
             return ZM_ERR_ACCESS;
     }
     return ZM_ERR_NONE;

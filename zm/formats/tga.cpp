@@ -62,16 +62,6 @@ int refuse(zmFormatTGA* tga, int error)
     return error;
 }
 
-bool readValues(zmBinFile* file, void* buffer, size_t count, int size)
-{
-    return zmBinFileRead(file, buffer, count, size) == count && !zmBinFileError(file);
-}
-
-bool writeValues(zmBinFile* file, void* buffer, size_t count, int size)
-{
-    return zmBinFileWrite(file, buffer, count, size) == count && !zmBinFileError(file);
-}
-
 bool isRle(int imageType) { return imageType > typeRleOffset; }
 int baseType(int imageType) { return isRle(imageType) ? imageType - typeRleOffset : imageType; }
 
@@ -83,7 +73,7 @@ int tgaOpen(zmFormat* format, const char* fileName)
         return ZM_ERR_OPEN;
     zmBinFileByteOrder(tga->handle, ZM_LITTLE_ENDIAN);
     unsigned char bytes[3];  // ID length, colour map type, image type
-    if (!readValues(tga->handle, bytes, 3, 1))
+    if (!zmBinFileReadAll(tga->handle, bytes, 3, 1))
         return refuse(tga, ZM_ERR_ACCESS);
     const int base = baseType(bytes[2]);
     const bool knownType = (bytes[2] >= typeMapped && bytes[2] <= typeGray) ||
@@ -147,7 +137,7 @@ int readColorMap(zmFormatTGA* tga, int count)
     const int kept = std::min(count, zmPaletteMax);
     const int entryBytes = (tga->mapEntrySize + 7) / 8;
     unsigned char bytes[zmPaletteMax * 4];
-    if (!readValues(tga->handle, bytes, size_t(kept) * size_t(entryBytes), 1))
+    if (!zmBinFileReadAll(tga->handle, bytes, size_t(kept) * size_t(entryBytes), 1))
         return ZM_ERR_ACCESS;
     for (int i = 0; i < kept; ++i) {
         const unsigned char* e = bytes + i * entryBytes;
@@ -206,13 +196,13 @@ bool readExtension(zmFormatTGA* tga)
 {
     zmBinFileSeekFrom(tga->handle, -footerSize);
     uint32_t offset = 0;
-    if (zmBinFileError(tga->handle) || !readValues(tga->handle, &offset, 1, 4))
+    if (zmBinFileError(tga->handle) || !zmBinFileReadAll(tga->handle, &offset, 1, 4))
         return false;
     if (offset == 0)
         return true;  // a footer without extension area
     unsigned char area[extensionSize];
     zmBinFileSeekTo(tga->handle, offset);
-    if (zmBinFileError(tga->handle) || !readValues(tga->handle, area, sizeof area, 1))
+    if (zmBinFileError(tga->handle) || !zmBinFileReadAll(tga->handle, area, sizeof area, 1))
         return false;
     const unsigned char* at = area + 2;  // past the size
     setTextField(tga, "Author", at, fieldSize);
@@ -254,7 +244,7 @@ int readFooter(zmFormatTGA* tga)
     const int64_t position = zmBinFileTell(tga->handle);
     char footer[18];
     zmBinFileSeekFrom(tga->handle, -int64_t(sizeof footer));
-    bool signed2 = !zmBinFileError(tga->handle) && readValues(tga->handle, footer, sizeof footer, 1) &&
+    bool signed2 = !zmBinFileError(tga->handle) && zmBinFileReadAll(tga->handle, footer, sizeof footer, 1) &&
                    std::memcmp(footer, footerSignature, sizeof footer) == 0;
     if (signed2 && !readExtension(tga))
         return ZM_ERR_ACCESS;
@@ -275,7 +265,7 @@ int tgaReadImageInfo(zmFormat* format, int)
     }
     unsigned char header[headerSize - 3];  // from the first colour map entry on
     zmBinFileSeekTo(tga->handle, 3);
-    if (zmBinFileError(tga->handle) || !readValues(tga->handle, header, sizeof header, 1))
+    if (zmBinFileError(tga->handle) || !zmBinFileReadAll(tga->handle, header, sizeof header, 1))
         return ZM_ERR_ACCESS;
     const int mapLength = le16(header + 2);
     tga->mapEntrySize = header[4] == 15 ? 16 : header[4];
@@ -304,7 +294,7 @@ int tgaReadImageInfo(zmFormat* format, int)
         tga->fileColorMode |= ZM_TOPDOWN;
     if (tga->idLength) {
         char title[256];
-        if (!readValues(tga->handle, title, size_t(tga->idLength), 1))
+        if (!zmBinFileReadAll(tga->handle, title, size_t(tga->idLength), 1))
             return ZM_ERR_ACCESS;
         title[tga->idLength] = 0;
         zmFileSetAttribute(tga, "Title", ZM_BYTE, tga->idLength + 1, title);
@@ -333,7 +323,7 @@ int tgaReadImageData(zmFormat* format, void* data)
     int error = ZM_ERR_NONE;
     for (int line = 0; line < tga->height; ++line) {
         bool ok = rle ? zmTgaRleDecodeLine(&tga->source, tga->lineBuffer, tga->width, tga->pixelDepth / 8)
-                      : readValues(tga->handle, tga->lineBuffer, stored, 1);
+                      : zmBinFileReadAll(tga->handle, tga->lineBuffer, stored, 1);
         if (!ok) {
             error = ZM_ERR_ACCESS;
             break;
@@ -417,19 +407,19 @@ int tgaWriteImageInfo(zmFormat* format)
     put16(12, tga->width);
     put16(14, tga->height);
     header[16] = (unsigned char)tga->pixelDepth;
-    if (!writeValues(tga->handle, header, headerSize, 1))
+    if (!zmBinFileWriteAll(tga->handle, header, headerSize, 1))
         return ZM_ERR_ACCESS;
     if (tga->idLength) {
         unsigned char id[255] = {};
         std::memcpy(id, title, size_t(titleCount < 256 ? titleCount : 254));
-        if (!writeValues(tga->handle, id, size_t(tga->idLength), 1))
+        if (!zmBinFileWriteAll(tga->handle, id, size_t(tga->idLength), 1))
             return ZM_ERR_ACCESS;
     }
     if (tga->mapType) {
         unsigned char map[zmPaletteMax * 3];
         for (int i = 0; i < tga->paletteCount; ++i)
             zmColorDecode(&map[3 * i + 2], &map[3 * i + 1], &map[3 * i], tga->palette[i]);
-        if (!writeValues(tga->handle, map, size_t(tga->paletteCount) * 3, 1))
+        if (!zmBinFileWriteAll(tga->handle, map, size_t(tga->paletteCount) * 3, 1))
             return ZM_ERR_ACCESS;
     }
     return ZM_ERR_NONE;
@@ -527,7 +517,7 @@ bool zmTgaWriteExtension(zmFormatTGA* tga)
     for (int i = 0; i < 4; ++i)
         footer[i] = (unsigned char)(uint32_t(offset) >> (8 * i));
     std::memcpy(footer + 8, footerSignature, sizeof footerSignature);
-    return writeValues(tga->handle, area, sizeof area, 1);
+    return zmBinFileWriteAll(tga->handle, area, sizeof area, 1);
 }
 
 int tgaWriteImageData(zmFormat* format, void* data)
@@ -542,9 +532,9 @@ int tgaWriteImageData(zmFormat* format, void* data)
         bool ok;
         if (rle) {
             int64_t n = zmTgaRleEncodeLine(coded, tga->lineBuffer, tga->width, tga->pixelDepth / 8);
-            ok = writeValues(tga->handle, coded, size_t(n), 1);
+            ok = zmBinFileWriteAll(tga->handle, coded, size_t(n), 1);
         } else {
-            ok = writeValues(tga->handle, tga->lineBuffer, size_t(tga->lineSize), 1);
+            ok = zmBinFileWriteAll(tga->handle, tga->lineBuffer, size_t(tga->lineSize), 1);
         }
         if (!ok)
             return ZM_ERR_ACCESS;
