@@ -257,8 +257,8 @@ void zmJpegReadExif(const unsigned char* data, size_t length, zmAttribTable* tab
     ExifData* exif = exif_data_new();
     if (!exif)
         return;
-    // Read what the file holds: the specification fix-up would add
-    // mandatory entries the file does not have.
+    // Read only what the file holds: libexif's default fix-up would invent
+    // the mandatory entries the file lacks and hand them on as attributes.
     exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(exif, data, static_cast<unsigned int>(length));
     const ExifByteOrder order = exif_data_get_byte_order(exif);
