@@ -50,6 +50,12 @@ void zmFormatRegister(zmFormatFactory factory)
         r.factories[r.count++] = factory;
 }
 
+// zmFormat<NAME>Register of every built-in driver: appends its factory.
+#define ZM_DRIVER(NAME) \
+    void zmFormat##NAME##Register() { zmFormatRegister(zmFormat##NAME##Factory); }
+#include "zm/formats/zm_drivers.h"
+#undef ZM_DRIVER
+
 void zmFormatRegisterInternal()
 {
 #define ZM_DRIVER(NAME) zmFormatRegister(zmFormat##NAME##Factory);

@@ -261,5 +261,3 @@ const zmFormatOps fyrOps = {
 }  // namespace
 
 zmFormat* zmFormatFYRFactory() { return new zmFormatFYR(&fyrOps, fyrDescription); }
-
-void zmFormatFYRRegister() { zmFormatRegister(zmFormatFYRFactory); }

@@ -324,5 +324,3 @@ const zmFormatOps icoOps = {
 }  // namespace
 
 zmFormat* zmFormatICOFactory() { return new zmFormatICO(&icoOps, icoDescription); }
-
-void zmFormatICORegister() { zmFormatRegister(zmFormatICOFactory); }

@@ -567,5 +567,3 @@ const zmFormatDescription kJpegDescription = {
 }  // namespace
 
 zmFormat* zmFormatJPEGFactory() { return new zmFormatJPEG(&kJpegOps, kJpegDescription); }
-
-void zmFormatJPEGRegister() { zmFormatRegister(zmFormatJPEGFactory); }

@@ -277,5 +277,3 @@ const zmFormatOps krnOps = {
 }  // namespace
 
 zmFormat* zmFormatKRNFactory() { return new zmFormatKRN(&krnOps, krnDescription); }
-
-void zmFormatKRNRegister() { zmFormatRegister(zmFormatKRNFactory); }

@@ -422,5 +422,3 @@ const zmFormatOps pcxOps = {
 }  // namespace
 
 zmFormat* zmFormatPCXFactory() { return new zmFormatPCX(&pcxOps, pcxDescription); }
-
-void zmFormatPCXRegister() { zmFormatRegister(zmFormatPCXFactory); }

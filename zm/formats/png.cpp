@@ -436,5 +436,3 @@ const zmFormatDescription kPngDescription = {
 }  // namespace
 
 zmFormat* zmFormatPNGFactory() { return new zmFormatPNG(&kPngOps, kPngDescription); }
-
-void zmFormatPNGRegister() { zmFormatRegister(zmFormatPNGFactory); }

@@ -394,5 +394,3 @@ const zmFormatOps pnmOps = {
 }  // namespace
 
 zmFormat* zmFormatPNMFactory() { return new zmFormatPNM(&pnmOps, pnmDescription); }
-
-void zmFormatPNMRegister() { zmFormatRegister(zmFormatPNMFactory); }

@@ -363,5 +363,3 @@ const zmFormatOps rasOps = {
 }  // namespace
 
 zmFormat* zmFormatRASFactory() { return new zmFormatRAS(&rasOps, rasDescription); }
-
-void zmFormatRASRegister() { zmFormatRegister(zmFormatRASFactory); }

@@ -367,5 +367,3 @@ const zmFormatOps sgiOps = {
 }  // namespace
 
 zmFormat* zmFormatSGIFactory() { return new zmFormatSGI(&sgiOps, sgiDescription); }
-
-void zmFormatSGIRegister() { zmFormatRegister(zmFormatSGIFactory); }

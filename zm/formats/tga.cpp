@@ -559,5 +559,3 @@ const zmFormatOps tgaOps = {
 }  // namespace
 
 zmFormat* zmFormatTGAFactory() { return new zmFormatTGA(&tgaOps, tgaDescription); }
-
-void zmFormatTGARegister() { zmFormatRegister(zmFormatTGAFactory); }

@@ -695,5 +695,3 @@ const zmFormatDescription kTiffDescription = {
 }  // namespace
 
 zmFormat* zmFormatTIFFFactory() { return new zmFormatTIFF(&kTiffOps, kTiffDescription); }
-
-void zmFormatTIFFRegister() { zmFormatRegister(zmFormatTIFFFactory); }
