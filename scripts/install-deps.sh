@@ -8,13 +8,13 @@ PACKAGES="
   cmake g++ make pkg-config
   libpng-dev libjpeg62-turbo-dev libexif-dev libtiff-dev zlib1g-dev libfreetype-dev
   minpack-dev libgl-dev libglu1-mesa-dev
-  wine64 wine64-tools libwine-dev xvfb
+  wine64 wine64-tools libwine-dev wine xvfb xdotool x11-apps fonts-liberation2
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   imagemagick netpbm libtiff-tools pngcheck jpeginfo libjpeg-turbo-progs giflib-tools
   libimage-exiftool-perl python3 python3-pil python3-numpy python3-scipy
   liblapack-dev libcoin-dev tidy plotutils gnuplot-nox
-  libstb-dev libgif-dev
+  libstb-dev libgif-dev libcairo2-dev libpcre2-dev hershey-fonts-data perl tcl
 "
 
 missing=""
