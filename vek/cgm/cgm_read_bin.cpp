@@ -335,9 +335,13 @@ int cgmReadCellComponent(CgmReader& r, int localPrecision, uint32_t* value)
 int cgmReadCellDirect(CgmReader& r, int localPrecision, CgmColour* colour)
 {
     CgmColour c;
+    const int startPos = r.elementPos, startBit = r.bitPos;
     if (cgmReadCellComponent(r, localPrecision, &c.red) || cgmReadCellComponent(r, localPrecision, &c.green) ||
-        cgmReadCellComponent(r, localPrecision, &c.blue))
+        cgmReadCellComponent(r, localPrecision, &c.blue)) {
+        r.elementPos = startPos;
+        r.bitPos = startBit;
         return 1;
+    }
     *colour = c;
     return 0;
 }

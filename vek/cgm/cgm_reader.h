@@ -7,7 +7,8 @@
 // unchanged, when the data is used up. The clear-text readers read straight
 // from the file.
 //
-// Every function returns 0 on success and 1 on failure.
+// Every function returns 0 on success and 1 on failure. A binary primitive
+// that fails leaves its result and the read position unchanged.
 #pragma once
 
 #include <cstdint>
