@@ -18,7 +18,7 @@ namespace {
 
 void putByteRaw(CgmWriter* w, uint8_t byte)
 {
-    if (std::putc(byte, w->file) == EOF)
+    if (!w->error && std::putc(byte, w->file) == EOF)
         cgmwFail(w);
 }
 
@@ -37,7 +37,7 @@ void patchWord(CgmWriter* w, long position, unsigned word)
         return;
     }
     putWordRaw(w, word);
-    if (std::fseek(w->file, here, SEEK_SET) != 0)
+    if (!w->error && std::fseek(w->file, here, SEEK_SET) != 0)
         cgmwFail(w);
 }
 
@@ -45,13 +45,15 @@ void patchWord(CgmWriter* w, long position, unsigned word)
 // the elements that contain it.
 void beginPartition(CgmWriter* w, int k)
 {
+    w->partitionCount[k] = 0;
+    if (w->error)
+        return;
     const long position = std::ftell(w->file);
     if (position < 0) {
         cgmwFail(w);
         return;
     }
     w->headerPos[k] = position;
-    w->partitionCount[k] = 0;
     for (int j = 0; j < k; ++j)
         w->partitionCount[j] += 2;
     putWordRaw(w, 0);
