@@ -136,7 +136,10 @@ int cgmReadKeywordTxt(CgmReader& r, std::string* keyword)
     return 0;
 }
 
-int cgmReadIntegerTxt(CgmReader& r, int32_t* value)
+namespace {
+
+// A decimal integer clamped to [minimum, maximum], as a scan saturates.
+int readDecimal(CgmReader& r, int64_t minimum, int64_t maximum, int64_t* value)
 {
     if (skipBlank(r))
         return 1;
@@ -148,16 +151,23 @@ int cgmReadIntegerTxt(CgmReader& r, int32_t* value)
         pushBack(r, c);
         return 1;
     }
-    // Saturates, as a scan of a too long number does.
+    constexpr int64_t limit = int64_t{1} << 40;
     int64_t v = 0;
-    constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
     for (; isDigit(c); c = std::getc(r.file))
         v = std::min(limit, v * 10 + (c - '0'));
     pushBack(r, c);
-    if (negative)
-        v = -v;
-    *value = static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
+    *value = std::clamp(negative ? -v : v, minimum, maximum);
+    return 0;
+}
+
+}  // namespace
+
+int cgmReadIntegerTxt(CgmReader& r, int32_t* value)
+{
+    int64_t v;
+    if (readDecimal(r, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), &v))
+        return 1;
+    *value = static_cast<int32_t>(v);
     return 0;
 }
 
@@ -225,10 +235,11 @@ int cgmReadPointTxt(CgmReader& r, double* x, double* y)
 
 int cgmReadColourTxt(CgmReader& r, CgmColour* colour)
 {
-    int32_t v[3] = {};
+    // Unsigned, so that components and indexes of 32 bits read whole.
+    int64_t v[3] = {};
     const int n = r.colourSelectionMode == 1 ? 3 : 1;
     for (int i = 0; i < n; ++i)
-        if (cgmReadIntegerTxt(r, &v[i]))
+        if (readDecimal(r, 0, std::numeric_limits<uint32_t>::max(), &v[i]))
             return 1;
     *colour = {.red = static_cast<uint32_t>(v[0]), .green = static_cast<uint32_t>(v[1]),
                .blue = static_cast<uint32_t>(v[2])};
