@@ -89,7 +89,7 @@ TEST(CgmElementBytes, CellArrayRowsStartOnEvenBytes)
 // The clear text between BEGMF and ENDMF.
 std::string textBody(const std::function<void(CgmWriter*)>& write, int mode = kCgmText)
 {
-    const std::string file = writeMetafile(mode, write, "metafile.txt");
+    const std::string file = writeMetafile(mode, write);
     const size_t start = file.find('\n') + 1;
     return file.substr(start, file.rfind("ENDMF") - start);
 }

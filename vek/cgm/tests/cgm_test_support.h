@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "vek/cgm/cgm_reader.h"
 #include "vek/cgm/cgm_writer.h"
 
@@ -30,11 +32,19 @@ inline std::string readFileBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Writes a metafile named "name" with `body` between BEGIN and END METAFILE
-// and returns its bytes. The metafile's name is "m".
-inline std::string writeMetafile(int mode, const std::function<void(CgmWriter*)>& body,
-                                 const std::string& name = "metafile.cgm")
+// A file name of the running test's own, since the tests of one program may
+// run at once in the same work folder.
+inline std::string testFileName(const std::string& suffix)
 {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(test->test_suite_name()) + "." + test->name() + suffix;
+}
+
+// Writes a metafile with `body` between BEGIN and END METAFILE and returns
+// its bytes. The metafile's name is "m".
+inline std::string writeMetafile(int mode, const std::function<void(CgmWriter*)>& body)
+{
+    const std::string name = testFileName(".cgm");
     CgmWriter* w = cgmw_begmf(name.c_str(), mode, "m");
     if (!w)
         return {};

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <variant>
 
@@ -290,9 +291,18 @@ void expectSameElements(const std::vector<DecodedElement>& binary, const std::ve
     EXPECT_GT(compared, 20) << what;
 }
 
+// Each test works in a folder of its own: the tests of one program may run
+// at once.
 class CgmThirdParty : public ::testing::Test {
 protected:
-    void SetUp() override { makeInputs(); }
+    void SetUp() override
+    {
+        const std::filesystem::path folder = testFileName("");
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+        makeInputs();
+    }
+    void TearDown() override { std::filesystem::current_path(".."); }
 };
 
 TEST_F(CgmThirdParty, PlotutilsBinaryAndClearTextReadAsTheSameElements)

@@ -309,7 +309,7 @@ TEST(CgmWriterErrors, TheFirstStreamErrorSticksAndIsReturned)
 {
     for (size_t room : {0u, 3u, 40u, 1000u}) {
         FailingStream stream{.room = room};
-        CgmWriter* w = cgmw_begmf("errors.cgm", kCgmBinary, "m");
+        CgmWriter* w = cgmw_begmf(testFileName(".cgm").c_str(), kCgmBinary, "m");
         ASSERT_NE(w, nullptr);
         std::fclose(w->file);
         w->file = fopencookie(&stream, "w+", {.read = nullptr, .write = failingWrite, .seek = failingSeek, .close = nullptr});
