@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "vek/cgm/cgm_reader.h"
 
@@ -39,6 +40,9 @@ int readWord(FILE* file, unsigned* word)
 int readPartition(CgmReader& r, int length)
 {
     const size_t end = static_cast<size_t>(r.elementLength) + length;
+    // Only a file of gigabytes holds a longer element; its length would not fit.
+    if (end > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return 1;
     if (end > r.elementData.size())
         r.elementData.resize(std::max(end, 2 * r.elementData.size()));
     if (std::fread(r.elementData.data() + r.elementLength, 1, length, r.file) != static_cast<size_t>(length))
