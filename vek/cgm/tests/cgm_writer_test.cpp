@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "cgm_test_support.h"
 #include "vek/cgm/cgm_writer_private.h"
@@ -87,6 +88,54 @@ TEST(CgmWriterFraming, FiveBytesThenTheNextHeaderEightBytesOn)
         cgmw_end_pic(w);
     }));
     EXPECT_EQ(body, bytes({0x40, 0x25, 'a', 'b', 'c', 'd', 'e', 0, 0x00, 0xa0}));
+}
+
+TEST(CgmWriterFraming, ADefaultsReplacementHoldsWholeElements)
+{
+    // Elements inside the defaults replacement are its data; a long one is
+    // partitioned inside partitions of the outer element.
+    std::vector<float> points;
+    for (int i = 0; i < 20000; ++i) {
+        points.push_back(static_cast<float>(i % 3000));
+        points.push_back(static_cast<float>(-i % 2000));
+    }
+    const std::string file = writeMetafile(kCgmBinary, [&](CgmWriter* w) {
+        cgmw_beg_mf_defaults(w);
+        cgmw_line_type(w, 4);
+        cgmw_line(w, 20000, points.data());
+        cgmw_text(w, 1, 1, 2, "abc");
+        cgmw_end_mf_defaults(w);
+        cgmw_end_pic(w);
+    });
+    ByteReader in(file);
+    CgmReader& r = in.reader;
+    ASSERT_EQ(cgmReadElementData(r), 0);
+    r.elementPos = r.elementLength;
+    ASSERT_EQ(cgmReadElementData(r), 0);
+    ASSERT_EQ(r.elementClass * 100 + r.elementId, 112);
+    ByteReader inner(std::string(r.elementData.begin(), r.elementData.begin() + r.elementLength));
+    CgmReader& e = inner.reader;
+    ASSERT_EQ(cgmReadElementData(e), 0);
+    int32_t type = 0;
+    ASSERT_EQ(cgmReadIndex(e, &type), 0);
+    EXPECT_EQ(e.elementClass * 100 + e.elementId, 502);
+    EXPECT_EQ(type, 4);
+    ASSERT_EQ(cgmReadElementData(e), 0);
+    EXPECT_EQ(e.elementClass * 100 + e.elementId, 401);
+    ASSERT_EQ(e.elementLength, 80000);
+    for (int i = 0; i < 20000; ++i) {
+        double x, y;
+        ASSERT_EQ(cgmReadPoint(e, &x, &y), 0);
+        ASSERT_EQ(x, points[2 * i]);
+        ASSERT_EQ(y, points[2 * i + 1]);
+    }
+    ASSERT_EQ(cgmReadElementData(e), 0);
+    EXPECT_EQ(e.elementClass * 100 + e.elementId, 404);
+    e.elementPos = e.elementLength;
+    EXPECT_EQ(cgmReadElementData(e), 1);  // the data holds these three only
+    r.elementPos = r.elementLength;
+    ASSERT_EQ(cgmReadElementData(r), 0);
+    EXPECT_EQ(r.elementClass * 100 + r.elementId, 5);
 }
 
 // The bytes that one output operation writes into a long-form element.
