@@ -1,6 +1,6 @@
 // Fuzzes binary element framing and every reader primitive. The first two
 // bytes choose the precisions, the rest is read as a metafile; each element
-// read is decoded again and again with each primitive until it runs out.
+// read is decoded with a sequence of primitives until it runs out.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -86,13 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     r.vdcType = data[1] >> 6 & 1;
     r.colourSelectionMode = data[1] >> 7;
     while (cgmReadElementData(r) == 0) {
-        for (int p = 0; p < kPrimitives; ++p) {
-            r.elementPos = 0;
-            r.bitPos = 0;
-            while (readWith(r, p) == 0 && r.elementPos < r.elementLength) {
+        // The element's header chooses the first primitive; the rest follow
+        // in a fixed shuffle. A primitive that fails passes one byte over.
+        int p = (r.elementClass * 128 + r.elementId) % kPrimitives;
+        while (r.elementPos < r.elementLength) {
+            if (readWith(r, p) != 0) {
+                ++r.elementPos;
+                r.bitPos = 0;
             }
+            p = (p * 7 + 3) % kPrimitives;
         }
-        r.elementPos = r.elementLength;
     }
     std::fclose(file);
     return 0;
