@@ -100,13 +100,20 @@ void widthElement(CgmWriter* w, int id, int mode, int size, double value)
     w->ops->endElement(w);
 }
 
-void fourVdcElement(CgmWriter* w, int elementClass, int id, double a, double b, double c, double d)
+void cgmw_point(CgmWriter* w, double x, double y) { w->ops->putPoint(w, x, y); }
+
+void cgmw_four_vdc(CgmWriter* w, double a, double b, double c, double d)
 {
-    w->ops->beginElement(w, elementClass, id, 4 * w->vdcSize);
     w->ops->putVdc(w, a);
     w->ops->putVdc(w, b);
     w->ops->putVdc(w, c);
     w->ops->putVdc(w, d);
+}
+
+void fourVdcElement(CgmWriter* w, int elementClass, int id, double a, double b, double c, double d)
+{
+    w->ops->beginElement(w, elementClass, id, 4 * w->vdcSize);
+    cgmw_four_vdc(w, a, b, c, d);
     w->ops->endElement(w);
 }
 
@@ -155,7 +162,7 @@ void colourPrecisionElement(CgmWriter* w, int id, int bits)
     w->ops->endElement(w);
 }
 
-void pointList(CgmWriter* w, int id, int n, const float* points)
+void cgmw_point_list(CgmWriter* w, int id, int n, const float* points)
 {
     w->ops->beginElement(w, 4, id, n * 2 * w->vdcSize);
     for (int i = 0; i < n; ++i) {
@@ -166,15 +173,15 @@ void pointList(CgmWriter* w, int id, int n, const float* points)
     w->ops->endElement(w);
 }
 
-void threePoints(CgmWriter* w, const float* a, const float* b, const float* c)
+void cgmw_three_points(CgmWriter* w, const float* a, const float* b, const float* c)
 {
-    w->ops->putPoint(w, a[0], a[1]);
-    w->ops->putPoint(w, b[0], b[1]);
-    w->ops->putPoint(w, c[0], c[1]);
+    cgmw_point(w, a[0], a[1]);
+    cgmw_point(w, b[0], b[1]);
+    cgmw_point(w, c[0], c[1]);
 }
 
 // Flag, string and the end of a TEXT or APPEND TEXT element.
-void textTail(CgmWriter* w, int final, std::string_view text)
+void cgmw_text_tail(CgmWriter* w, int final, std::string_view text)
 {
     w->ops->newLine(w);
     w->ops->padToColumn(w, kTextTailColumn);
@@ -204,7 +211,7 @@ void putLocalPrecision(CgmWriter* w, int localPrecision)
 
 // Cells row by row. Cell array rows start on an even byte in binary; the
 // rows of a pattern table follow one another unaligned.
-void cellList(CgmWriter* w, int nx, int ny, const CgmColourValue* cells, bool padRows)
+void cgmw_cell_list(CgmWriter* w, int nx, int ny, const CgmColourValue* cells, bool padRows)
 {
     const int perLine = w->colourSelectionMode == 1 ? kDirectCellsPerLine : kIndexCellsPerLine;
     const bool oddRow = (static_cast<long>(nx) * w->colourSize) % 2 != 0;
@@ -435,10 +442,10 @@ void cgmw_transparency(CgmWriter* w, int on) { enumElement(w, 3, 4, on, cgmWords
 void cgmw_clip_rect(CgmWriter* w, double x1, double y1, double x2, double y2) { fourVdcElement(w, 3, 5, x1, y1, x2, y2); }
 void cgmw_clip(CgmWriter* w, int on) { enumElement(w, 3, 6, on, cgmWordsOnOff); }
 
-void cgmw_line(CgmWriter* w, int n, const float* points) { pointList(w, 1, n, points); }
-void cgmw_marker(CgmWriter* w, int n, const float* points) { pointList(w, 3, n, points); }
-void cgmw_polygon(CgmWriter* w, int n, const float* points) { pointList(w, 7, n, points); }
-void cgmw_rect(CgmWriter* w, const float* points) { pointList(w, 11, 2, points); }
+void cgmw_line(CgmWriter* w, int n, const float* points) { cgmw_point_list(w, 1, n, points); }
+void cgmw_marker(CgmWriter* w, int n, const float* points) { cgmw_point_list(w, 3, n, points); }
+void cgmw_polygon(CgmWriter* w, int n, const float* points) { cgmw_point_list(w, 7, n, points); }
+void cgmw_rect(CgmWriter* w, const float* points) { cgmw_point_list(w, 11, 2, points); }
 
 void cgmw_text(CgmWriter* w, int final, double x, double y, const char* text)
 {
@@ -447,10 +454,10 @@ void cgmw_text(CgmWriter* w, int final, double x, double y, const char* text)
     const bool split = w->mode == kCgmText;
     std::string_view piece = split && rest.size() > kTextPiece ? rest.substr(0, kTextPiece) : rest;
     w->ops->beginElement(w, 4, 4, static_cast<int>(piece.size()) + 3 + 2 * w->vdcSize);
-    w->ops->putPoint(w, x, y);
+    cgmw_point(w, x, y);
     for (;;) {
         rest.remove_prefix(piece.size());
-        textTail(w, rest.empty() ? final : 0, piece);
+        cgmw_text_tail(w, rest.empty() ? final : 0, piece);
         if (rest.empty())
             return;
         piece = rest.size() > kTextPiece ? rest.substr(0, kTextPiece) : rest;
@@ -462,14 +469,14 @@ void cgmw_cell_array(CgmWriter* w, const float* pqr, int nx, int ny, int localPr
                      const CgmColourValue* cells)
 {
     w->ops->beginElement(w, 4, 9, kCgmLongForm);
-    threePoints(w, pqr, pqr + 2, pqr + 4);
+    cgmw_three_points(w, pqr, pqr + 2, pqr + 4);
     w->ops->newLine(w);
     w->ops->putInteger(w, nx);
     w->ops->putInteger(w, ny);
     putLocalPrecision(w, localPrecision);
     if (w->mode == kCgmBinary)
         w->ops->putEnum(w, 1, cgmWordsVdcType);  // packed representation
-    cellList(w, nx, ny, cells, true);
+    cgmw_cell_list(w, nx, ny, cells, true);
     w->ops->endElement(w);
 }
 
@@ -477,11 +484,8 @@ static void ellipArc(CgmWriter* w, int id, int length, const float* centre, cons
                      const float* second, double startDx, double startDy, double endDx, double endDy)
 {
     w->ops->beginElement(w, 4, id, length);
-    threePoints(w, centre, first, second);
-    w->ops->putVdc(w, startDx);
-    w->ops->putVdc(w, startDy);
-    w->ops->putVdc(w, endDx);
-    w->ops->putVdc(w, endDy);
+    cgmw_three_points(w, centre, first, second);
+    cgmw_four_vdc(w, startDx, startDy, endDx, endDy);
 }
 
 void cgmw_ellip_arc(CgmWriter* w, const float* centre, const float* first, const float* second,
@@ -569,7 +573,7 @@ void cgmw_edge_vis(CgmWriter* w, int on) { enumElement(w, 5, 30, on, cgmWordsOnO
 void cgmw_fill_ref_pt(CgmWriter* w, double x, double y)
 {
     w->ops->beginElement(w, 5, 31, 2 * w->vdcSize);
-    w->ops->putPoint(w, x, y);
+    cgmw_point(w, x, y);
     w->ops->endElement(w);
 }
 
@@ -580,7 +584,7 @@ void cgmw_pat_table(CgmWriter* w, long index, int nx, int ny, int localPrecision
     w->ops->putInteger(w, nx);
     w->ops->putInteger(w, ny);
     putLocalPrecision(w, localPrecision);
-    cellList(w, nx, ny, cells, false);
+    cgmw_cell_list(w, nx, ny, cells, false);
     w->ops->endElement(w);
 }
 
