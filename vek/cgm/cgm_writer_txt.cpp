@@ -2,9 +2,10 @@
 // 2 writes colour components as integers at the colour precision, mode 0 as
 // reals. Every write but the element name begins with a blank (strings
 // aside), and the column counts every character written.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <cstring>
 
 #include "vek/cgm/cgm_writer_private.h"
 
@@ -71,8 +72,15 @@ void realPutDirectColor(CgmWriter* w, double red, double green, double blue)
 
 void txtPutSeparator(CgmWriter* w, const char* text)
 {
-    cgmwWriteText(w, " ");
-    cgmwWriteText(w, text);
+    char buffer[32] = " ";
+    const size_t n = std::strlen(text);
+    if (n >= sizeof buffer) {
+        cgmwWriteText(w, " ");
+        cgmwWriteText(w, text);
+        return;
+    }
+    std::memcpy(buffer + 1, text, n);
+    cgmwWriteText(w, std::string_view(buffer, n + 1));
 }
 
 void txtPutEnum(CgmWriter* w, int value, const CgmWordList& words) { txtPutSeparator(w, cgmWord(words, value)); }
@@ -134,8 +142,9 @@ int txtGetColumn(const CgmWriter* w) { return w->column; }
 
 void txtPadToColumn(CgmWriter* w, int column)
 {
+    static constexpr std::string_view kBlanks = "                                ";
     while (w->column < column && !w->error)
-        cgmwWriteText(w, " ");
+        cgmwWriteText(w, kBlanks.substr(0, std::min<size_t>(kBlanks.size(), column - w->column)));
 }
 
 void txtNewLine(CgmWriter* w)
