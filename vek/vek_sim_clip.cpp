@@ -39,11 +39,14 @@ struct LineClip {
     }
     *px1 = ex;
     *py1 = ey;
+    // The exit is computed from the line's own first end, not from the
+    // rounded entry point: the entry's rounding error, multiplied by the
+    // slope, would carry the exit more than a pixel off the line.
     switch (leave) {
-      case kRight: *px2 = xmax, *py2 = roundHalf(ey + (xmax - static_cast<double>(ex)) * sx); break;
-      case kLeft: *px2 = xmin, *py2 = roundHalf(ey + (xmin - static_cast<double>(ex)) * sx); break;
-      case kTop: *px2 = roundHalf(ex + (ymax - static_cast<double>(ey)) * sy), *py2 = ymax; break;
-      case kBottom: *px2 = roundHalf(ex + (ymin - static_cast<double>(ey)) * sy), *py2 = ymin; break;
+      case kRight: *px2 = xmax, *py2 = roundHalf(y1 + (xmax - x1) * sx); break;
+      case kLeft: *px2 = xmin, *py2 = roundHalf(y1 + (xmin - x1) * sx); break;
+      case kTop: *px2 = roundHalf(x1 + (ymax - y1) * sy), *py2 = ymax; break;
+      case kBottom: *px2 = roundHalf(x1 + (ymin - y1) * sy), *py2 = ymin; break;
       default: break;
     }
     return 1;
