@@ -160,7 +160,7 @@ void createCanvas(VekCanvasRecord* record, void* data) {
 
 void initTable(VekCanvasRecord* record) {
   bool world = static_cast<TestCanvas*>(record->driverCanvas)->config.worldSlots;
-  VekCanvasOps all{
+  const VekCanvasOps all{
       .flush = flush,
       .clear = clear,
       .pixel = pixel,
@@ -231,24 +231,17 @@ void initTable(VekCanvasRecord* record) {
       .deactivate = deactivate,
       .coordinateModeChanged = coordinateModeChanged,
   };
-  if (!world) {
-    VekCanvasOps& o = all;
-    o.vectorText = nullptr, o.multiLineVectorText = nullptr, o.worldMark = nullptr;
-    o.worldLine = nullptr, o.worldPoly = nullptr, o.worldRect = nullptr, o.worldBox = nullptr;
-    o.worldArc = nullptr, o.worldSector = nullptr, o.worldText = nullptr;
-    o.worldVectorText = nullptr, o.worldMultiLineVectorText = nullptr, o.worldWindow = nullptr;
-    o.worldViewport = nullptr, o.worldClipArea = nullptr, o.vectorFont = nullptr;
-    o.vectorTextDirection = nullptr, o.vectorTextTransform = nullptr, o.vectorTextSize = nullptr;
-    o.vectorCharSize = nullptr, o.worldVectorTextDirection = nullptr;
-    o.worldVectorTextSize = nullptr, o.worldVectorCharSize = nullptr;
-    o.coordinateModeChanged = nullptr;
-  }
-  // Only the filled slots replace the defaults, as a driver's initTable does.
-  using Slot = void (*)();
-  Slot* to = reinterpret_cast<Slot*>(&record->ops);
-  const Slot* from = reinterpret_cast<const Slot*>(&all);
-  for (int i = 0; i < kVekSlotCount; ++i)
-    if (from[i]) to[i] = from[i];
+  VekCanvasOps& o = record->ops;
+  o = all;
+  if (world) return;
+  o.vectorText = nullptr, o.multiLineVectorText = nullptr, o.worldMark = nullptr;
+  o.worldLine = nullptr, o.worldPoly = nullptr, o.worldRect = nullptr, o.worldBox = nullptr;
+  o.worldArc = nullptr, o.worldSector = nullptr, o.worldText = nullptr;
+  o.worldVectorText = nullptr, o.worldMultiLineVectorText = nullptr, o.worldWindow = nullptr;
+  o.worldViewport = nullptr, o.worldClipArea = nullptr, o.vectorFont = nullptr;
+  o.vectorTextDirection = nullptr, o.vectorTextTransform = nullptr, o.vectorTextSize = nullptr;
+  o.vectorCharSize = nullptr, o.worldVectorTextDirection = nullptr;
+  o.worldVectorTextSize = nullptr, o.worldVectorCharSize = nullptr;
 }
 
 int play(int xmin, int xmax, int ymin, int ymax, void* data) {
