@@ -126,19 +126,21 @@ struct SectorRows {
   long long xc, yc;
   const Range& range;
   // Crossing of a ray with the row at offset h; valid when the ray serves
-  // that half and the crossing lies strictly inside the row as reached.
-  static bool crossing(double rx, double ry, long long h, long long reachedX, long long* c) {
+  // that half and the crossing lies strictly inside the row as drawn. (Judged
+  // against the row's extent when it was first reached, a crossing beyond it
+  // was ignored and the whole row filled across an excluded wedge.)
+  static bool crossing(double rx, double ry, long long h, long long x, long long* c) {
     if (ry == 0 || (ry > 0) != (h > 0)) return false;
     *c = static_cast<long long>(h * rx / ry);
-    return -reachedX < *c && *c < reachedX;
+    return -x < *c && *c < x;
   }
   void span(long long x1, long long y, long long x2) const {
     vekSimClippedSpan(vekSaturate(xc + x1), vekSaturate(yc + y), vekSaturate(xc + x2));
   }
-  void row(long long x, long long h, long long reachedX) const {
+  void row(long long x, long long h) const {
     long long cS = 0, cE = 0;
-    bool sCross = crossing(range.Sx, range.Sy, h, reachedX, &cS);
-    bool eCross = crossing(range.Ex, range.Ey, h, reachedX, &cE);
+    bool sCross = crossing(range.Sx, range.Sy, h, x, &cS);
+    bool eCross = crossing(range.Ex, range.Ey, h, x, &cE);
     if (range.reversed) std::swap(cS, cE), std::swap(sCross, eCross);
     bool upper = h > 0;
     long long P = upper ? cE : cS, Q = upper ? cS : cE;
@@ -159,9 +161,9 @@ struct SectorRows {
       span(cS, h, cE);
     }
   }
-  void pair(long long x, long long y, long long reachedX) const {
-    row(x, y, reachedX);
-    row(x, -y, reachedX);
+  void pair(long long x, long long y) const {
+    row(x, y);
+    row(x, -y);
   }
 };
 
@@ -212,16 +214,13 @@ void vekSimSector(int xc, int yc, int w, int h, double a1, double a2) {
   SectorRows rows{xc, yc, range};
   // The top variant, drawing a row pair whenever a row is finished.
   Wide a2w = A * A, b2w = B * B;
-  Wide x = 0, y = B, reachedX = 0;
+  Wide x = 0, y = B;
   Wide d = 4 * b2w - 4 * a2w * B + a2w, p = 2 * b2w, q = a2w * (2 * B - 1), u = -8 * a2w * B, v = 0;
-  auto pair = [&]() {
-    rows.pair(static_cast<long long>(x), static_cast<long long>(y), static_cast<long long>(reachedX));
-  };
+  auto pair = [&]() { rows.pair(static_cast<long long>(x), static_cast<long long>(y)); };
   while (p < q) {
     if (d > 0) {
       pair();
       y -= 1, q -= 2 * a2w, u += 8 * a2w, d += u;
-      reachedX = x;
     }
     x += 1, p += 2 * b2w, v += 8 * b2w, d += v + 4 * b2w;
   }
@@ -232,7 +231,6 @@ void vekSimSector(int xc, int yc, int w, int h, double a1, double a2) {
   while (y > 1) {
     if (d < 0) x += 1, v += 8 * b2w, d += v;
     y -= 1, u += 8 * a2w, d += u;
-    reachedX = x;
     pair();
   }
   if (d < 0) x += 1;
