@@ -1,0 +1,195 @@
+// The core's side of text: glyph cache life, glyph composition, the built-in
+// metrics of the default measuring slots and the stroke-font record's life.
+// Loading TrueType faces and the stroke fonts themselves live in the text
+// units; until a face is loaded the routed text slots draw and measure
+// nothing, as they must when no font file is found.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "vek/vek_sim.h"
+#include "vek/vek_text.h"
+
+namespace {
+
+VekCanvasRecord* rec() { return vekSimActive()->record; }
+
+// Built-in metrics, process-wide: they describe the font of the last call of
+// vekBuiltinFont.
+struct BuiltinMetrics {
+  int typeface = VEK_FACE_SYSTEM, style = VEK_STYLE_PLAIN;
+  double xSize = 0;
+  int height = 0, ascent = 0, descent = 0, maxWidth = 0;
+  int widthTypeface = VEK_FACE_SYSTEM;  // whose width rule applies
+} builtin;
+
+constexpr double kMmPerPoint = 0.35277777777777775;
+constexpr double kPointsPerMm = 2.84;
+
+int roundHalf(double v) { return vekSaturate(std::floor(v + 0.5)); }
+
+int charWidth(unsigned char code) {
+  int percent = vekBuiltinWidthPercent(builtin.widthTypeface, builtin.style, code);
+  if (percent < 0) return roundHalf(0.6 * builtin.xSize);
+  return roundHalf(percent * builtin.xSize / 100);
+}
+
+VekGlyphCache* activeCache() { return vekSimActive()->glyphCache; }
+
+}  // namespace
+
+VekGlyphCache* vekTrueTypeCacheCreate() {
+  auto* cache = new (std::nothrow) VekGlyphCache{};
+  if (cache) cache->noFace = 1;
+  return cache;
+}
+
+void vekTrueTypeCacheKill(VekGlyphCache* cache) {
+  if (!cache) return;
+  for (VekGlyph& glyph : cache->glyphs) delete[] glyph.bitmap;
+  delete cache;
+}
+
+void vekTrueTypeBlendGlyph(int gw, int gh, const unsigned char* bitmap, int x, int y, int iw,
+                           int ih, unsigned char* red, unsigned char* green, unsigned char* blue) {
+  VekCanvasRecord* r = rec();
+  unsigned char fr = static_cast<unsigned char>(r->foreground >> 16);
+  unsigned char fg = static_cast<unsigned char>(r->foreground >> 8);
+  unsigned char fb = static_cast<unsigned char>(r->foreground);
+  int mode = r->writeMode;
+  for (int j = std::max(0, -y); j < gh && static_cast<long long>(y) + j < ih; ++j) {
+    for (int i = std::max(0, -x); i < gw && static_cast<long long>(x) + i < iw; ++i) {
+      if (!bitmap[static_cast<std::size_t>(j) * gw + i]) continue;
+      std::size_t at = static_cast<std::size_t>(y + j) * iw + (x + i);
+      unsigned char* planes[3] = {red, green, blue};
+      unsigned char values[3] = {fr, fg, fb};
+      for (int c = 0; c < 3; ++c) {
+        unsigned char old = planes[c][at];
+        if (mode == VEK_WRITE_REPLACE) planes[c][at] = values[c];
+        else if (mode == VEK_WRITE_XOR) planes[c][at] = values[c] ^ old;
+        else if (mode == VEK_WRITE_NOT_XOR) planes[c][at] = static_cast<unsigned char>(~(values[c] ^ old));
+      }
+    }
+  }
+}
+
+void vekSimText(int, int, const char*) {}
+
+void vekSimFont(int* typeface, int* style, int* size) {
+  // No face has been loaded: keep the canvas's font.
+  VekGlyphCache* cache = activeCache();
+  if (cache && !cache->noFace) return;
+  VekCanvasRecord* r = rec();
+  *typeface = r->fontTypeface;
+  *style = r->fontStyle;
+  *size = r->fontSize;
+}
+
+void vekSimNativeFont(const char*) {}
+
+void vekSimTrueTypeMetrics(int* maxWidth, int* height, int* ascent, int* descent) {
+  VekGlyphCache* cache = activeCache();
+  if (!cache || cache->noFace) return;
+  if (maxWidth) *maxWidth = cache->maxWidth;
+  if (height) *height = cache->height;
+  if (ascent) *ascent = cache->ascent;
+  if (descent) *descent = -cache->descent;
+}
+
+void vekSimTrueTypeTextSize(const char* text, int* width, int* height) {
+  VekGlyphCache* cache = activeCache();
+  if (!cache || cache->noFace || !text) return;
+  long long w = 0;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
+    w += cache->glyphs[*c].advance;
+  if (width) *width = vekSaturate(w);
+  if (height) *height = cache->height;
+}
+
+int vekBuiltinWidthPercent(int, int, unsigned char) { return -1; }
+
+void vekBuiltinFont(int typeface, int style, int size) {
+  VekCanvasRecord* r = rec();
+  double points = size;
+  if (size < 0) {
+    double mm = -static_cast<double>(size) / r->xRes;
+    points = std::trunc(mm * kPointsPerMm + 0.5);
+  }
+  double mm = points * kMmPerPoint;
+  double xSize = mm * r->xRes, ySize = mm * r->yRes;
+  builtin.typeface = typeface;
+  builtin.style = style;
+  builtin.xSize = xSize;
+  builtin.height = roundHalf(1.2 * ySize);
+  builtin.ascent = roundHalf(0.75 * builtin.height);
+  builtin.descent = roundHalf(0.2 * builtin.height);
+  bool bold = style == VEK_STYLE_BOLD || style == VEK_STYLE_BOLD_ITALIC;
+  bool italic = style == VEK_STYLE_ITALIC || style == VEK_STYLE_BOLD_ITALIC;
+  if (typeface == VEK_FACE_SYSTEM || typeface == VEK_FACE_COURIER) {
+    builtin.maxWidth = roundHalf((bold ? 0.8 : 0.65) * xSize);
+    builtin.widthTypeface = typeface;
+  } else if (typeface == VEK_FACE_TIMES || typeface == VEK_FACE_HELVETICA) {
+    builtin.maxWidth = roundHalf((italic ? 1.15 : 1.05) * xSize);
+    builtin.widthTypeface = typeface;
+  }
+}
+
+void vekBuiltinFontMetrics(int* maxWidth, int* height, int* ascent, int* descent) {
+  if (maxWidth) *maxWidth = builtin.maxWidth;
+  if (height) *height = builtin.height;
+  if (ascent) *ascent = builtin.ascent;
+  if (descent) *descent = builtin.descent;
+}
+
+void vekBuiltinTextSize(const char* text, int* width, int* height) {
+  if (!text) return;
+  long long widest = 0, line = 0, lines = 1;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+    if (*c == '\n') {
+      widest = std::max(widest, line);
+      line = 0;
+      ++lines;
+    } else {
+      line += charWidth(*c);
+    }
+  }
+  widest = std::max(widest, line);
+  if (width) *width = vekSaturate(widest);
+  if (height) *height = vekSaturate(lines * builtin.height);
+}
+
+namespace {
+VekCanvasRecord* vectorRecord = nullptr;
+}
+
+void vekVectorFontDefault(VekVectorFont* font) {
+  delete[] font->ownedGlyphs;
+  font->ownedGlyphs = nullptr;
+  std::strcpy(font->name, "Simplex II");
+  font->glyphs = nullptr;  // the built-in table comes with the stroke-font unit
+  font->height = 28;
+  font->ascent = 28;
+  font->xHeight = 14;
+  font->descent = -7;
+  font->scaleX = font->scaleY = 1.0;
+  font->dirCos = 1.0;
+  font->dirSin = 0.0;
+  font->charSpacing = 1;
+  font->lineSpacing = 1;
+}
+
+VekVectorFont* vekVectorFontCreate() {
+  auto* font = new (std::nothrow) VekVectorFont{};
+  if (font) vekVectorFontDefault(font);
+  return font;
+}
+
+void vekVectorFontKill(VekVectorFont* font) {
+  if (!font) return;
+  if (vectorRecord && vectorRecord->vectorFont == font) vectorRecord = nullptr;
+  delete[] font->ownedGlyphs;
+  delete font;
+}
+
+void vekVectorFontActivate(VekCanvasRecord* record) { vectorRecord = record; }
