@@ -319,7 +319,12 @@ inline std::vector<uint8_t> render(const Scene& sc) {
         const double f = std::clamp(static_cast<double>(y) / H, 0.0, 1.0);
         const double width = sc.line_width_near + (sc.line_width_far - sc.line_width_near) * f;
         double cover = 0;
+        const double reach = width / 2 + 0.5;
         for (const Flat& s : flat) {
+          if (x < std::min(s.ax, s.bx) - reach || x > std::max(s.ax, s.bx) + reach ||
+              y < std::min(s.ay, s.by) - reach || y > std::max(s.ay, s.by) + reach) {
+            continue;  // too far to cover the pixel
+          }
           const double d = segment_distance(x, y, s.ax, s.ay, s.bx, s.by);
           cover = std::max(cover, std::clamp(width / 2 + 0.5 - d, 0.0, 1.0));
         }
