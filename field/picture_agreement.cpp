@@ -76,8 +76,9 @@ int project_ground(double x, double y, double* u, double* v) {
   return std::isfinite(fu) && std::isfinite(fv) ? 1 : 0;
 }
 
+// Nearest pixel of a point inside the picture (u, v >= 0).
 int green_at(const uint8_t* picture, double u, double v) {
-  const int x = static_cast<int>(std::lround(u)), y = static_cast<int>(std::lround(v));
+  const int x = static_cast<int>(u + 0.5), y = static_cast<int>(v + 0.5);
   return picture[3 * (y * kPictureWidth + x) + 1];
 }
 
@@ -112,30 +113,33 @@ struct LineTally {
   int samples = 0, marked = 0;
 };
 
-// Walks one model line and counts its pixels in the picture and those on a marking.
+// Walks one model line and counts its pixels in the picture and those on a
+// marking; the direction across the line comes from the next step's pixel.
 LineTally tally_line(const uint8_t* picture, const ModelLine& line) {
   LineTally t;
   const double length = std::hypot(line.dx, line.dy);
   const double ux = line.dx / length, uy = line.dy / length;
-  long last_x = -1, last_y = -1;
-  for (double s = 0; s <= length; s += kSampleStep) {
-    const double x = line.x1 + s * ux, y = line.y1 + s * uy;
-    double u, v, u2, v2;
-    if (!project_ground(x, y, &u, &v) || !project_ground(x + kSampleStep * ux, y + kSampleStep * uy, &u2, &v2)) {
-      continue;
+  int last_x = -1, last_y = -1;
+  double u = 0, v = 0;
+  int here = project_ground(line.x1, line.y1, &u, &v);
+  for (double s = kSampleStep; s <= length + kSampleStep; s += kSampleStep) {
+    double u2, v2;
+    const int next = project_ground(line.x1 + s * ux, line.y1 + s * uy, &u2, &v2);
+    const bool inside = u >= kRidgeMargin && u <= kPictureWidth - 1 - kRidgeMargin && v >= kRidgeMargin &&
+                        v <= kPictureHeight - 1 - kRidgeMargin;
+    const int px = static_cast<int>(u + 0.5), py = static_cast<int>(v + 0.5);
+    if (here && next && inside && (px != last_x || py != last_y)) {
+      const double tx = u2 - u, ty = v2 - v, tl = std::sqrt(tx * tx + ty * ty);
+      if (tl > 0) {
+        last_x = px;
+        last_y = py;
+        ++t.samples;
+        if (on_marking(picture, u, v, -ty / tl, tx / tl)) ++t.marked;
+      }
     }
-    if (!(u >= kRidgeMargin && u <= kPictureWidth - 1 - kRidgeMargin && v >= kRidgeMargin &&
-          v <= kPictureHeight - 1 - kRidgeMargin)) {
-      continue;
-    }
-    const long px = std::lround(u), py = std::lround(v);
-    if (px == last_x && py == last_y) continue;
-    last_x = px;
-    last_y = py;
-    const double tx = u2 - u, ty = v2 - v, tl = std::hypot(tx, ty);
-    if (!(tl > 0)) continue;
-    ++t.samples;
-    if (on_marking(picture, u, v, -ty / tl, tx / tl)) ++t.marked;
+    here = next;
+    u = u2;
+    v = v2;
   }
   return t;
 }
