@@ -286,21 +286,23 @@ TEST(FindReferencePoints, BroadcastFramesGiveOnlyRightCameras) {
     int before = 0, before_wrong = 0, after = 0, after_wrong = 0;
   };
   std::vector<Row> rows;
+  // The stages before the check are deterministic: where they fail, the
+  // finder fails too and need not run.
   auto run = [&](Row& row, const broadcast_test::Frame& f, DetectionParameters p) {
-    make_user_state();
-    if (find_reference_points(f.rgb.data(), p, f.width, f.height)) {
-      ++row.after;
-      const auto e = broadcast_test::committed_camera_errors(f);
-      const bool right = broadcast_test::committed_camera_is_right(f);
-      row.after_wrong += right ? 0 : 1;
-      EXPECT_TRUE(right) << f.name << " at threshold " << p.log_threshold / 16 << ": median " << e.median
-                         << " px, worst " << e.worst << " px";
-    }
     float refined[9];
-    if (calibrate_from_picture(f.rgb.data(), p, refined) && place_reference_points(f.width, f.height)) {
+    if (!calibrate_from_picture(f.rgb.data(), p, refined)) return;
+    if (place_reference_points(f.width, f.height)) {
       ++row.before;
       row.before_wrong += broadcast_test::committed_camera_is_right(f) ? 0 : 1;
     }
+    make_user_state();
+    if (!find_reference_points(f.rgb.data(), p, f.width, f.height)) return;
+    ++row.after;
+    const auto e = broadcast_test::committed_camera_errors(f);
+    const bool right = broadcast_test::committed_camera_is_right(f);
+    row.after_wrong += right ? 0 : 1;
+    EXPECT_TRUE(right) << f.name << " at threshold " << p.log_threshold / 16 << ": median " << e.median
+                       << " px, worst " << e.worst << " px";
   };
   testing::internal::CaptureStderr();
   rows.push_back({"default"});
