@@ -170,10 +170,10 @@ PictureAgreement measure_picture_agreement(const uint8_t* picture, const float l
 
 int camera_agrees_with_picture(const uint8_t* picture, const float labelled[9], const float refined[9]) {
   const PictureAgreement a = measure_picture_agreement(picture, labelled, refined);
-  // The negated comparisons refuse NaN.
+  // Every comparison is false for NaN, so a camera that is not a number fails.
   const bool placed = a.camera_height >= kMinCameraHeight && a.camera_height <= kMaxCameraHeight &&
                       a.field_of_view >= kMinFieldOfView && a.field_of_view <= kMaxFieldOfView &&
-                      !(a.inside_pitch > kMaxInsidePitch);
+                      a.inside_pitch <= kMaxInsidePitch;
   const bool consistent = a.homography_shift <= kMaxHomographyShift;
   const bool marked = a.samples >= kMinMarkingSamples && a.marked_share >= kMinMarkedShare &&
                       a.worst_line_share >= kMinMarkedShareOfLine;

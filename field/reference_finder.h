@@ -44,9 +44,10 @@ int calibrate_from_picture(const uint8_t* picture, DetectionParameters parameter
 int calibrate_from_interpretation(const float homography[9]);
 
 // 1 when the reference points were replaced by the landmarks in view and the
-// camera and object positions computed; 0 when detection failed, fewer than
-// 6 landmarks fall inside the picture or no finite camera results, and then
-// nothing the user sees has changed.
+// camera and object positions computed; 0 when detection failed (the
+// picture's camera not found, or found but not borne out by the picture),
+// fewer than 6 landmarks fall inside the picture or no finite camera
+// results, and then nothing the user sees has changed.
 int find_reference_points(const uint8_t* picture, DetectionParameters parameters, int display_width,
                           int display_height);
 
