@@ -166,7 +166,8 @@ constexpr double kBoardX0 = -kBoardGap, kBoardX1 = 105 + kBoardGap;
 constexpr double kBoardY0 = -kBoardGap, kBoardY1 = 68 + kBoardGap;
 
 // Where a ray from the eye first meets a board: the distance along the ray
-// (negative for none), the position along the boards and the height.
+// (negative for none), the position along the boards (each side offset by
+// its own thousand metres, so that their panels differ) and the height.
 struct BoardHit {
   double t = -1, along = 0, z = 0;
 };
