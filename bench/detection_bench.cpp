@@ -4,9 +4,6 @@
 // lines it is given.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,13 +13,12 @@
 #include "field/line_labelling.h"
 #include "field/pitch_homography.h"
 #include "field/reference_finder.h"
+#include "field/picture_agreement.h"
+#include "field/tests/broadcast_frames.h"
+#include "field/tests/jpeg_round_trip.h"
 #include "field/tests/pitch_renderer.h"
 
 namespace {
-
-#ifndef TELVANO_PYTHON
-#define TELVANO_PYTHON "/usr/bin/python3"
-#endif
 
 pitch_test::Scene scene() {
   pitch_test::Scene s;
@@ -37,31 +33,26 @@ const std::vector<uint8_t>& synthetic() {
   return picture;
 }
 
-// The broadcast frames as processing pictures, decoded once by the tests'
-// Python helper (PIL) into a temporary folder.
+// The broadcast frames as processing pictures, read as the program reads them.
 const std::vector<std::vector<uint8_t>>& broadcast() {
   static const std::vector<std::vector<uint8_t>> frames = [] {
     std::vector<std::vector<uint8_t>> out;
-    char dir[] = "/tmp/detection_bench_XXXXXX";
-    if (mkdtemp(dir) == nullptr) return out;
-    const std::string source = __FILE__;
-    const std::string script = source.substr(0, source.rfind('/')) + "/../field/tests/broadcast_frames.py";
-    const std::string cmd = std::string(TELVANO_PYTHON) + " " + script + " " + TELVANO_SHARED_DIR +
-                            "/data/broadcast " + dir;
-    if (std::system(cmd.c_str()) != 0) return out;
-    for (int i = 1; i <= 18; ++i) {
-      char name[64];
-      std::snprintf(name, sizeof name, "/frame%02d.rgb", i);
-      std::ifstream in(std::string(dir) + name, std::ios::binary);
-      std::vector<uint8_t> rgb(kPictureBytes);
-      if (in.read(reinterpret_cast<char*>(rgb.data()), kPictureBytes)) out.push_back(std::move(rgb));
-      std::remove((std::string(dir) + name).c_str());
+    for (auto& f : broadcast_test::load_frames(std::string(TELVANO_SHARED_DIR) + "/data/broadcast")) {
+      out.push_back(std::move(f.rgb));
     }
-    std::string rm = std::string("rm -rf ") + dir;
-    if (std::system(rm.c_str()) != 0) return out;
     return out;
   }();
   return frames;
+}
+
+// The synthetic view in a stadium: boards, crowd, players, blur and JPEG.
+const std::vector<uint8_t>& cluttered() {
+  static const std::vector<uint8_t> picture = [] {
+    pitch_test::Scene s = scene();
+    s.stadium = {.boards = true, .crowd = true, .players = 14, .blur = 0.6};
+    return pitch_test::jpeg_round_trip(pitch_test::render(s), kPictureWidth, kPictureHeight, 50);
+  }();
+  return picture;
 }
 
 void BM_EdgeMap(benchmark::State& state) {
@@ -130,6 +121,32 @@ void BM_FindReferencePointsBroadcast(benchmark::State& state) {
   state.counters["solved"] = benchmark::Counter(solved, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FindReferencePointsBroadcast)->Unit(benchmark::kMillisecond);
+
+// The finder up to its camera and the check of that camera against the
+// picture, on the same solving pictures (clean and in a stadium): the check
+// is meant to cost a small share of the finder.
+const std::vector<uint8_t>& solving_picture(int which) { return which == 0 ? synthetic() : cluttered(); }
+
+void BM_DetectFieldCalibration(benchmark::State& state) {
+  const auto& picture = solving_picture(static_cast<int>(state.range(0)));
+  int solved = 0;
+  for (auto _ : state) solved += detect_field_calibration(picture.data(), DetectionParameters{});
+  state.counters["solved"] = benchmark::Counter(solved, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DetectFieldCalibration)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_CameraAgreesWithPicture(benchmark::State& state) {
+  const auto& picture = solving_picture(static_cast<int>(state.range(0)));
+  float refined[9];
+  if (!calibrate_from_picture(picture.data(), DetectionParameters{}, refined)) {
+    state.SkipWithError("the picture does not calibrate");
+    return;
+  }
+  int agreed = 0;
+  for (auto _ : state) agreed += camera_agrees_with_picture(picture.data(), model_homography, refined);
+  state.counters["agreed"] = benchmark::Counter(agreed, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CameraAgreesWithPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The labelling search on the eight markings of a view plus random
 // segments, for a growing number of lines.

@@ -9,6 +9,7 @@
 #include "field/line_finder.h"
 #include "field/line_labelling.h"
 #include "field/measures.h"
+#include "field/picture_agreement.h"
 #include "field/pitch_homography.h"
 
 namespace {
@@ -51,7 +52,7 @@ int calibrate_from_interpretation(const float h[9]) {
   return full_optimization != 0 ? calibrate_coplanar_full(grid) : calibrate_coplanar(grid);
 }
 
-int detect_field_calibration(const uint8_t* picture, DetectionParameters p) {
+int calibrate_from_picture(const uint8_t* picture, DetectionParameters p, float refined[9]) {
   // 1. Edges.
   build_edge_map(picture, edge_map, p.log_threshold);
   // 2. Lines; the labelling search takes the first ones only.
@@ -67,9 +68,17 @@ int detect_field_calibration(const uint8_t* picture, DetectionParameters p) {
   // 6, 7. The homography from the refined corners.
   corner_count = collect_correspondences(corner_image_points, corner_model_points);
   if (!fit_correspondences(buffer, corner_count, corner_model_points, corner_image_points)) return 0;
+  std::copy(buffer, buffer + 9, refined);
   // 8. The camera.
   full_optimization = p.full_optimization;
   return calibrate_from_interpretation(buffer);
+}
+
+int detect_field_calibration(const uint8_t* picture, DetectionParameters p) {
+  float refined[9];
+  if (!calibrate_from_picture(picture, p, refined)) return 0;
+  // 9. Only a camera the picture bears out may replace the user's points.
+  return camera_agrees_with_picture(picture, model_homography, refined);
 }
 
 int find_reference_points(const uint8_t* picture, DetectionParameters parameters, int display_width,

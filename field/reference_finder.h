@@ -3,7 +3,8 @@
 // reference point of every landmark that falls inside the picture; then
 // computes the display picture's camera from them as for clicked points.
 // Stages: edge map, lines, labelling and homography, refinement, refitted
-// homography, calibration grid, coplanar calibration, landmark projection.
+// homography, calibration grid, coplanar calibration, the check of the
+// camera against the picture, landmark projection.
 // Every failure is silent and leaves the user's data as it was.
 #pragma once
 
@@ -30,16 +31,23 @@ constexpr int kCalibrationGridPoints = 289;
 constexpr int kMinLandmarksInView = 6;
 
 // 1 when CameraParameters hold a camera calibrated from the picture
-// (kPictureBytes bytes, RGB), else 0.
+// (kPictureBytes bytes, RGB) that the picture bears out
+// (camera_agrees_with_picture), else 0.
 int detect_field_calibration(const uint8_t* picture, DetectionParameters parameters);
+
+// detect_field_calibration without the check against the picture: 1 when
+// CameraParameters hold the camera calibrated from the picture, with the
+// homography refitted to the edges in refined.
+int calibrate_from_picture(const uint8_t* picture, DetectionParameters parameters, float refined[9]);
 
 // Coplanar calibration from the 289-point grid mapped by the homography.
 int calibrate_from_interpretation(const float homography[9]);
 
 // 1 when the reference points were replaced by the landmarks in view and the
-// camera and object positions computed; 0 when detection failed, fewer than
-// 6 landmarks fall inside the picture or no finite camera results, and then
-// nothing the user sees has changed.
+// camera and object positions computed; 0 when detection failed (the
+// picture's camera not found, or found but not borne out by the picture),
+// fewer than 6 landmarks fall inside the picture or no finite camera
+// results, and then nothing the user sees has changed.
 int find_reference_points(const uint8_t* picture, DetectionParameters parameters, int display_width,
                           int display_height);
 

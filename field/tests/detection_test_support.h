@@ -41,37 +41,4 @@ inline int run_oracle(const std::string& script, const std::string& args, std::s
   return pclose(pipe);
 }
 
-// The broadcast frames as processing pictures (made once per test program).
-struct BroadcastFrame {
-  std::string name;
-  std::vector<uint8_t> rgb;  // 320 x 240, row 0 at the bottom, left end of the pitch
-  struct Landmark {
-    int index;
-    double x, y;  // 1280 x 720 display pixels, origin lower left
-  };
-  std::vector<Landmark> landmarks;
-};
-
-inline std::vector<BroadcastFrame> broadcast_frames() {
-  const std::string dir = work_path("broadcast");
-  std::string cmd = "mkdir -p " + dir;
-  if (std::system(cmd.c_str()) != 0) return {};
-  const std::string data = std::string(TELVANO_SHARED_DIR) + "/data/broadcast";
-  if (run_oracle("broadcast_frames.py", data + " " + dir) != 0) return {};
-  std::vector<BroadcastFrame> frames;
-  for (int i = 1; i <= 99; ++i) {
-    char stem[16];
-    std::snprintf(stem, sizeof stem, "frame%02d", i);
-    BroadcastFrame f;
-    f.name = stem;
-    f.rgb = read_bytes(dir + "/" + stem + ".rgb");
-    if (f.rgb.empty()) continue;
-    std::ifstream in(dir + "/" + stem + ".landmarks");
-    BroadcastFrame::Landmark l;
-    while (in >> l.index >> l.x >> l.y) f.landmarks.push_back(l);
-    frames.push_back(std::move(f));
-  }
-  return frames;
-}
-
 }  // namespace detection_test

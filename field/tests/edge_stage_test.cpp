@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "broadcast_frames.h"
 #include "detection_test_support.h"
 #include "pitch_renderer.h"
 
@@ -92,7 +93,7 @@ TEST(EdgeStage, MatchesScipyOnRandomAndRenderedPictures) {
 }
 
 TEST(EdgeStage, MatchesScipyOnBroadcastFrames) {
-  const auto frames = detection_test::broadcast_frames();
+  const auto frames = broadcast_test::load_frames(std::string(TELVANO_SHARED_DIR) + "/data/broadcast");
   ASSERT_EQ(frames.size(), 18u);
   std::vector<Sample> samples;
   for (const auto& f : frames) samples.push_back({f.name, f.rgb, 320});

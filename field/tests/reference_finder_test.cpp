@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "detection_test_support.h"
+#include "broadcast_frames.h"
 #include "field/camera.h"
 #include "field/coplanar_calibration.h"
 #include "field/edge_stage.h"
 #include "field/line_finder.h"
 #include "field/measures.h"
+#include "field/shell_view.h"
 #include "pitch_renderer.h"
 
 namespace {
@@ -231,48 +234,94 @@ TEST(FindReferencePoints, DefaultParameters) {
   EXPECT_EQ(p.full_optimization, 1);
 }
 
-// The real frames, with the default threshold and with the threshold the
-// search picks (as the dialog's Find button does; a failed search keeps the
-// previous threshold): no success rate is required, but a reported success
-// must come with a usable, finite camera.
-TEST(FindReferencePoints, BroadcastFramesNeverGiveAnUnusableCamera) {
-  const auto frames = detection_test::broadcast_frames();
+// The real frames as the program reads them. The display picture is the
+// frame itself (1280 x 720), whose centre is the principal point.
+std::vector<broadcast_test::Frame> program_frames() {
+  drawn_width = 1280;
+  drawn_height = 720;
+  return broadcast_test::load_frames(std::string(TELVANO_SHARED_DIR) + "/data/broadcast");
+}
+
+// The threshold the dialog's Find button sets: the searched one, or the
+// previous (default) one when the search finds none.
+DetectionParameters searched_parameters(const broadcast_test::Frame& f) {
+  DetectionParameters p;
+  const int t = auto_log_threshold(green_channel(f.rgb.data()), p.dx, p.dy, p.factor);
+  if (t >= 0) p.log_threshold = 16 * t;
+  return p;
+}
+
+// The labelling takes the halfway line and the crowd for penalty-area
+// lines in frame11 at its searched threshold; the camera that results puts
+// the clicked landmarks hundreds of pixels off and must not replace the
+// user's points.
+TEST(FindReferencePoints, WrongCameraOfABroadcastFrameChangesNothing) {
+  const auto frames = program_frames();
+  const auto f = std::find_if(frames.begin(), frames.end(), [](const auto& x) { return x.name == "frame11"; });
+  ASSERT_NE(f, frames.end());
+  const DetectionParameters p = searched_parameters(*f);
+  testing::internal::CaptureStderr();
+  float refined[9];
+  ASSERT_EQ(calibrate_from_picture(f->rgb.data(), p, refined), 1);
+  ASSERT_EQ(place_reference_points(f->width, f->height), 1);
+  EXPECT_FALSE(broadcast_test::committed_camera_is_right(*f));
+
+  make_user_state();
+  const UserState before = UserState::take();
+  EXPECT_EQ(find_reference_points(f->rgb.data(), p, f->width, f->height), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(UserState::take() == before);
+}
+
+// The real frames with the default threshold, the searched one and every
+// threshold from 1 to 60 grey levels: every success puts each clicked
+// landmark within 5% of the width of its click, the median within 1%.
+// Prints the successes and wrong successes per threshold without the check
+// of the camera against the picture (before) and with it (after).
+TEST(FindReferencePoints, BroadcastFramesGiveOnlyRightCameras) {
+  const auto frames = program_frames();
   ASSERT_EQ(frames.size(), 18u);
-  for (const bool searched : {false, true}) {
-    int solved = 0;
-    for (const auto& f : frames) {
-      DetectionParameters parameters;
-      if (searched) {
-        const int t = auto_log_threshold(green_channel(f.rgb.data()), parameters.dx, parameters.dy,
-                                         parameters.factor);
-        if (t >= 0) parameters.log_threshold = 16 * t;
-      }
-      make_user_state();
-      testing::internal::CaptureStderr();
-      const int ok = find_reference_points(f.rgb.data(), parameters, 1280, 720);
-      testing::internal::GetCapturedStderr();
-      if (!ok) continue;
-      ++solved;
-      EXPECT_GE(ref_count, kMinLandmarksInView) << f.name;
-      EXPECT_TRUE(std::isfinite(CameraParameters.f)) << f.name;
-      for (double v : camera_matrix) EXPECT_TRUE(std::isfinite(v)) << f.name;
-      // How far the found camera puts the clicked landmarks (display pixels).
-      double sum = 0, worst = 0;
-      for (const auto& l : f.landmarks) {
-        const Point3& p = FieldModel.landmarks[l.index];
-        float u = 0, v = 0;
-        project_world_to_image(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(-p.z), &u, &v);
-        const double e = std::hypot(u * 4.0 - l.x, v * 3.0 - l.y);
-        sum += e;
-        worst = std::max(worst, e);
-      }
-      std::printf("%s (threshold %d) solved: %d reference points, landmark error mean %.1f, max %.1f px\n",
-                  f.name.c_str(), parameters.log_threshold, ref_count,
-                  f.landmarks.empty() ? 0.0 : sum / f.landmarks.size(), worst);
+  struct Row {
+    std::string threshold;
+    int before = 0, before_wrong = 0, after = 0, after_wrong = 0;
+  };
+  std::vector<Row> rows;
+  // The stages before the check are deterministic: where they fail, the
+  // finder fails too and need not run.
+  auto run = [&](Row& row, const broadcast_test::Frame& f, DetectionParameters p) {
+    float refined[9];
+    if (!calibrate_from_picture(f.rgb.data(), p, refined)) return;
+    if (place_reference_points(f.width, f.height)) {
+      ++row.before;
+      row.before_wrong += broadcast_test::committed_camera_is_right(f) ? 0 : 1;
     }
-    std::printf("broadcast frames solved with the %s threshold: %d of %zu\n", searched ? "searched" : "default",
-                solved, frames.size());
+    make_user_state();
+    if (!find_reference_points(f.rgb.data(), p, f.width, f.height)) return;
+    ++row.after;
+    const auto e = broadcast_test::committed_camera_errors(f);
+    const bool right = broadcast_test::committed_camera_is_right(f);
+    row.after_wrong += right ? 0 : 1;
+    EXPECT_TRUE(right) << f.name << " at threshold " << p.log_threshold / 16 << ": median " << e.median
+                       << " px, worst " << e.worst << " px";
+  };
+  testing::internal::CaptureStderr();
+  rows.push_back({"default"});
+  for (const auto& f : frames) run(rows.back(), f, DetectionParameters{});
+  rows.push_back({"searched"});
+  for (const auto& f : frames) run(rows.back(), f, searched_parameters(f));
+  for (int grey = 1; grey <= 60; ++grey) {
+    rows.push_back({std::to_string(grey)});
+    DetectionParameters p;
+    p.log_threshold = 16 * grey;
+    for (const auto& f : frames) run(rows.back(), f, p);
   }
+  testing::internal::GetCapturedStderr();
+  std::printf("threshold  successes before (wrong)  after (wrong)\n");
+  for (const Row& r : rows) {
+    if (r.before == 0 && r.after == 0) continue;
+    std::printf("%-9s  %8d (%d)  %8d (%d)\n", r.threshold.c_str(), r.before, r.before_wrong, r.after, r.after_wrong);
+  }
+  std::printf("other thresholds: no success before or after\n");
 }
 
 }  // namespace
