@@ -234,13 +234,8 @@ const ZelValue* zel_global_get_raw(ZelState* state, const char* name) {
 }
 
 void zel_table_store(ZelState* state, ZelTable* table, const ZelValue* key, const ZelValue* value) {
+  // The copy is taken first: the slot may live in the nodes a rehash replaces.
+  // A nil stored under an absent key still creates the entry (value nil).
   ZelValue copy = *value;
-  if (copy.type == ZEL_TYPE_NIL) {
-    // Removing: an absent key needs no dead entry.
-    if (key->type == ZEL_TYPE_NIL) zel_raise_error(state, "table index is nil");
-    if (key->type == ZEL_TYPE_NUMBER && std::isnan(key->u.number)) zel_raise_error(state, "table index is NaN");
-    if (ZelNode* n = find_node(table, key)) n->value.type = ZEL_TYPE_NIL;
-    return;
-  }
   *zel_table_set(state, table, key) = copy;
 }

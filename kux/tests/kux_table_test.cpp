@@ -130,6 +130,22 @@ TEST_F(KuxTableTest, TraversalAndTakeFirst) {
   kuxTableDestroy(t);
 }
 
+TEST_F(KuxTableTest, RemovingAnAbsentKeyTakesItsNode) {
+  // The language's insert rule: the removed key holds a node (value nil), so
+  // "f" lands in a later node than without it and comes out first.
+  KuxTable* t = kuxTableCreate(KUX_KEY_STRING);
+  kuxTableRemove(t, "b");
+  kuxTableSet(t, "f", "1", KUX_VALUE_STRING);
+  kuxTableSet(t, "g", "1", KUX_VALUE_STRING);
+  void* first = kuxTableNext(t, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(text(first), "f");
+  EXPECT_STREQ(text(kuxTableNext(t, first)), "g");
+  EXPECT_STREQ(text(kuxTableTakeFirst(t)), "1");
+  EXPECT_EQ(kuxTableGet(t, "f"), nullptr);
+  kuxTableDestroy(t);
+}
+
 TEST_F(KuxTableTest, DestroyFreesContentsAndLeavesOthers) {
   KuxTable* other = kuxTableCreate(KUX_KEY_STRING);
   kuxTableSet(other, "keep", "value", KUX_VALUE_STRING);
