@@ -137,9 +137,9 @@ ZelNode* zel_table_main_position(const ZelTable* table, const ZelValue* key) {
       h = static_cast<uint32_t>(zel_number_to_int(key->u.number));
       break;
     case ZEL_TYPE_STRING: h = key->u.string->hash; break;
-    case ZEL_TYPE_USERDATA: h = reinterpret_cast<uintptr_t>(key->u.string) >> 3; break;
-    case ZEL_TYPE_TABLE: h = reinterpret_cast<uintptr_t>(key->u.table) >> 3; break;
-    case ZEL_TYPE_FUNCTION: h = reinterpret_cast<uintptr_t>(key->u.closure) >> 3; break;
+    case ZEL_TYPE_USERDATA: h = zel_pointer_hash(key->u.string); break;
+    case ZEL_TYPE_TABLE: h = zel_pointer_hash(key->u.table); break;
+    case ZEL_TYPE_FUNCTION: h = zel_pointer_hash(key->u.closure); break;
     default: return nullptr;
   }
   return &table->nodes[h & mask];
