@@ -356,10 +356,6 @@ void shrink_buffer(ZelState* state) {
 
 }  // namespace
 
-void zel_check_gc(ZelState* state) {
-  if (state->used_bytes >= state->gc_threshold && !state->gc_running) zel_collect_garbage(state);
-}
-
 void zel_collect_garbage(ZelState* state) {
   if (state->gc_running) return;
   mark_all(state);

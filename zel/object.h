@@ -232,12 +232,17 @@ void zel_set_tag_method(ZelState* state, int tag, const char* event);  // pops
 int zel_event_index(ZelState* state, const char* event, int tag);
 void zel_check_tag(ZelState* state, int tag);
 void zel_check_created_tag(ZelState* state, int tag);
-int zel_tag_of(const ZelValue* value);
+inline int zel_tag_of(const ZelValue* value) {
+  switch (value->type) {
+    case ZEL_TYPE_USERDATA: return value->u.string->tag;
+    case ZEL_TYPE_TABLE: return value->u.table->tag;
+    case ZEL_TYPE_MARK: return ZEL_TYPE_FUNCTION;
+    default: return value->type;
+  }
+}
 bool zel_event_valid(int tag, int event);
 extern const char* const zel_event_names[];  // 18 names, "gettable" .. "ge"
 void zel_tag_methods_init(ZelState* state);
-// The method of a tag for an event, NULL when none (tag must be valid).
-ZelClosure* zel_tag_method(ZelState* state, int tag, int event);
 
 // --- Functions ----------------------------------------------------------------
 ZelClosure* zel_closure_new(ZelState* state, int upvalue_count);
