@@ -1,6 +1,10 @@
-// The Zel virtual machine beside Python 3, Perl and Tcl on the same four
-// programs, measured in the same run: recursive fib(30), a 10^7-iteration
-// numeric loop, 10^6 table inserts and 10^6 string concatenations.
+// The Zel virtual machine beside Python 3, Perl and Tcl on the same programs,
+// measured in the same run: recursive fib(30), a 10^7-iteration numeric loop,
+// 10^6 table inserts, 10^6 method calls, 10^6 string concatenations, 10^6
+// concatenations stored in a table and joined, and 10^6 appends to a string
+// buffer. Zel joins through a stack of strings (the language has no join):
+// each piece is merged with the one below while they hold as many pieces,
+// so every byte is copied about log2(n) times.
 // Every row reports CPU seconds (manual time), so that the comparison holds
 // on a loaded machine: the Zel rows the process's own CPU time, the others
 // the CPU time of the child interpreter minus that of the same interpreter
@@ -23,7 +27,7 @@ namespace {
 // alone to measure an interpreter's startup; Tcl's "work" procedure is
 // called by the runner.
 struct Workload {
-  const char* zel;
+  std::string zel;
   const char* python_setup;
   const char* python;
   const char* perl_setup;
@@ -67,6 +71,54 @@ const Workload kConcat = {
     "",
     "my $s; for my $i (1 .. 1000000) { $s = 'key' . $i . '=' . ($i * 2); }\n",
     "proc work {} { for {set i 1} {$i <= 1000000} {incr i} { set s \"key$i=[expr {$i * 2}]\" } }\n",
+};
+
+// Zel: appends piece (an expression of i) to the stack of strings.
+std::string zel_append(const std::string& piece) {
+  return "  n = n + 1\n  stack[n] = " + piece +
+         "\n  sizes[n] = 1\n"
+         "  while n > 1 and sizes[n - 1] == sizes[n] do\n"
+         "    stack[n - 1] = stack[n - 1] .. stack[n]\n"
+         "    sizes[n - 1] = sizes[n - 1] * 2\n"
+         "    stack[n] = nil\n"
+         "    n = n - 1\n"
+         "  end\n";
+}
+
+// Zel: the stack of strings, then the loop appending piece, then the join.
+std::string zel_buffer(const std::string& before, const std::string& piece) {
+  return before + "local stack, sizes, n = {}, {}, 0\nfor i = 1, 1000000 do\n" + zel_append(piece) +
+         "end\nlocal s = stack[n]\nfor k = n - 1, 1, -1 do s = stack[k] .. s end\nresult = s\n";
+}
+
+const Workload kMethods = {
+    "local o = {n = 0}\nfunction o:inc(k) self.n = self.n + k end\n"
+    "for i = 1, 1000000 do o:inc(1) end\nresult = o.n\n",
+    "class O:\n    def __init__(self):\n        self.n = 0\n    def inc(self, k):\n        self.n = self.n + k\n",
+    "o = O()\nfor i in range(1000000):\n    o.inc(1)\n",
+    "package O; sub new { return bless {n => 0}, shift; } "
+    "sub inc { my ($self, $k) = @_; $self->{n} = $self->{n} + $k; } package main;\n",
+    "my $o = O->new; for my $i (1 .. 1000000) { $o->inc(1); }\n",
+    "oo::class create O { variable n; constructor {} { set n 0 }; method inc {k} { set n [expr {$n + $k}] } }\n"
+    "proc work {} { set o [O new]; for {set i 1} {$i <= 1000000} {incr i} { $o inc 1 } }\n",
+};
+
+const Workload kConcatJoin = {
+    zel_buffer("local t = {}\nfor i = 1, 1000000 do t[i] = \"key\" .. i end\n", "t[i]"),
+    "",
+    "t = []\nfor i in range(1, 1000001):\n    t.append('key' + str(i))\ns = ''.join(t)\n",
+    "",
+    "my @t; for my $i (1 .. 1000000) { push @t, 'key' . $i; } my $s = join('', @t);\n",
+    "proc work {} { for {set i 1} {$i <= 1000000} {incr i} { lappend t \"key$i\" }; set s [join $t \"\"] }\n",
+};
+
+const Workload kBuffer = {
+    zel_buffer("", "\"abc\""),
+    "",
+    "b = []\nfor i in range(1000000):\n    b.append('abc')\ns = ''.join(b)\n",
+    "",
+    "my @b; for my $i (1 .. 1000000) { push @b, 'abc'; } my $s = join('', @b);\n",
+    "proc work {} { for {set i 1} {$i <= 1000000} {incr i} { lappend b abc }; set s [join $b \"\"] }\n",
 };
 
 int quiet(ZelState*) { return 0; }
@@ -150,6 +202,9 @@ void BM_Tcl(benchmark::State& state, const Workload* w) { BM_External(state, "tc
 ZEL_WORKLOAD(fib30, kFib);
 ZEL_WORKLOAD(loop1e7, kLoop);
 ZEL_WORKLOAD(table_insert1e6, kTable);
+ZEL_WORKLOAD(method_calls1e6, kMethods);
 ZEL_WORKLOAD(concat1e6, kConcat);
+ZEL_WORKLOAD(concat_join1e6, kConcatJoin);
+ZEL_WORKLOAD(buffer_append1e6, kBuffer);
 
 }  // namespace

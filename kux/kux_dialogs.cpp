@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,45 @@ bool english() { return strcmp(KuxGetLanguage(), "ENGLISH") == 0; }
 const char* confirmText() { return english() ? "Ok" : "Confirma"; }
 const char* cancelText() { return english() ? "Cancel" : "Cancela"; }
 
-KuxElement* spacer() {
-  KuxElement* f = KuxFill();
-  KuxSetAttribute(f, "SIZE", "10");
-  return f;
-}
+// Builds a predefined dialog's tree and keeps every element it makes. A
+// constructor out of memory gives NULL and cuts its parent's child list
+// short, so after any failure the whole lot is freed, each tree by its root.
+class DialogParts {
+ public:
+  KuxElement* add(KuxElement* e) {
+    parts_.push_back(e);
+    failed_ = failed_ || !e;
+    return e;
+  }
+  KuxElement* fill() { return add(KuxFill()); }
+  KuxElement* spacer() {
+    KuxElement* f = fill();
+    KuxSetAttribute(f, "SIZE", "10");
+    return f;
+  }
+  KuxElement* hbox(std::initializer_list<KuxElement*> children) { return box(KuxHboxv, children); }
+  KuxElement* vbox(std::initializer_list<KuxElement*> children) { return box(KuxVboxv, children); }
+  // A dialog holding its content in a frame.
+  KuxElement* dialog(KuxElement* content) { return add(KuxDialog(add(KuxFrame(content)))); }
+  bool failed() const { return failed_; }
+  void destroy() {
+    std::vector<KuxElement*> roots;
+    for (KuxElement* e : parts_)
+      if (e && !KuxGetParent(e)) roots.push_back(e);
+    for (KuxElement* root : roots) KuxDestroy(root);
+    parts_.clear();
+  }
+
+ private:
+  KuxElement* box(KuxElement* (*make)(KuxElement**), std::initializer_list<KuxElement*> children) {
+    std::vector<KuxElement*> list(children);
+    list.push_back(nullptr);
+    return add(make(list.data()));
+  }
+
+  std::vector<KuxElement*> parts_;
+  bool failed_ = false;
+};
 
 void commonAttributes(KuxElement* dialog, const char* title) {
   KuxSetAttribute(dialog, "TITLE", title);
@@ -111,7 +146,8 @@ int KuxListDialog(int type, const char* title, int count, const char** items, in
                   int columns, int lines, int* marks) {
   if (count > kListItemsMax) count = kListItemsMax;
   if (count < 0 || (count > 0 && !items)) count = 0;
-  KuxElement* list = KuxList("kux_cb_lista");
+  DialogParts parts;
+  KuxElement* list = parts.add(KuxList("kux_cb_lista"));
   char name[16];
   for (int i = 1; i <= count; ++i) {
     snprintf(name, sizeof name, "%d", i);
@@ -119,19 +155,24 @@ int KuxListDialog(int type, const char* title, int count, const char** items, in
   }
   snprintf(name, sizeof name, "%d", count + 1);
   KuxSetAttribute(list, name, nullptr);
-  KuxElement* ok = KuxButton(confirmText(), "kux_cb_ok");
-  KuxElement* cancel = KuxButton(cancelText(), "kux_cb_cancela");
+  KuxElement* ok = parts.add(KuxButton(confirmText(), "kux_cb_ok"));
+  KuxElement* cancel = parts.add(KuxButton(cancelText(), "kux_cb_cancela"));
+  KuxElement* dialog = parts.dialog(parts.vbox(
+      {parts.fill(), parts.spacer(),
+       parts.hbox({parts.fill(), parts.spacer(), list, parts.fill(), parts.spacer()}),
+       parts.fill(), parts.spacer(),
+       parts.hbox({parts.fill(), ok, parts.fill(), cancel, parts.fill()}), parts.fill(),
+       parts.spacer()}));
+  if (parts.failed()) {
+    parts.destroy();
+    return -1;
+  }
   KuxSetAttribute(ok, "SIZE", "40x");
   KuxSetAttribute(cancel, "SIZE", "40x");
   KuxSetFunction("kux_cb_ok", listOk);
   KuxSetFunction("kux_cb_cancela", listCancel);
   KuxSetHandle("KuxListOkButton", ok);
   KuxSetHandle("KuxListCancelButton", cancel);
-  KuxElement* dialog = KuxDialog(KuxFrame(KuxVbox(
-      KuxFill(), spacer(), KuxHbox(KuxFill(), spacer(), list, KuxFill(), spacer(), nullptr),
-      KuxFill(), spacer(), KuxHbox(KuxFill(), ok, KuxFill(), cancel, KuxFill(), nullptr),
-      KuxFill(), spacer(), nullptr)));
-  if (!dialog) return -1;
   bool withMarks = type == 2 && marks;
   if (type == 1) {
     if (current < 1 || current > count) current = 1;
@@ -172,35 +213,40 @@ int KuxAlarm(const char* title, const char* message, const char* b1, const char*
   if (!b1 && !b2 && !b3) return -2;
   char* copy = strdup(message);
   if (!copy) return -1;
-  KuxElement* messageBox = KuxVbox(nullptr);
+  DialogParts parts;
+  KuxElement* messageBox = parts.vbox({});
   char* start = copy;
   for (char* lf; (lf = strchr(start, '\n')); start = lf + 1) {
     *lf = '\0';
-    KuxAppend(messageBox, KuxLabel(start));
+    KuxAppend(messageBox, parts.add(KuxLabel(start)));
     KuxSetAttribute(messageBox, "ALIGNMENT", "ACENTER");
   }
-  if (*start) KuxAppend(messageBox, KuxLabel(start));
+  if (*start) KuxAppend(messageBox, parts.add(KuxLabel(start)));
 
   const char* texts[] = {b1, b2, b3};
   static const char* const kActions[] = {"kux_cb_button1", "kux_cb_button2", "kux_cb_button3"};
   std::vector<KuxElement*> buttons;
-  for (int i = 0; i < 3; ++i) {
-    if (!texts[i]) continue;
-    KuxElement* b = KuxButton(texts[i], kActions[i]);
-    if (buttons.empty()) KuxSetHandle("KuxAlarmFirstButton", b);
-    buttons.push_back(b);
-    KuxSetFunction(kActions[i], alarmButton);
-  }
-  KuxElement* row = KuxHbox(KuxFill(), buttons[0], KuxFill(), nullptr);
+  for (int i = 0; i < 3; ++i)
+    if (texts[i]) buttons.push_back(parts.add(KuxButton(texts[i], kActions[i])));
+  KuxElement* row = parts.hbox({parts.fill(), buttons[0], parts.fill()});
   for (size_t i = 1; i < buttons.size(); ++i) {
-    KuxAppend(row, spacer());
+    KuxAppend(row, parts.spacer());
     KuxAppend(row, buttons[i]);
-    KuxAppend(row, KuxFill());
+    KuxAppend(row, parts.fill());
   }
-  KuxElement* main = KuxVbox(KuxFill(), spacer(), KuxHbox(KuxFill(), messageBox, KuxFill(), nullptr),
-                             KuxFill(), spacer(), row, KuxFill(), spacer(), nullptr);
+  KuxElement* main =
+      parts.vbox({parts.fill(), parts.spacer(), parts.hbox({parts.fill(), messageBox, parts.fill()}),
+                  parts.fill(), parts.spacer(), row, parts.fill(), parts.spacer()});
   KuxElement* dialog =
-      KuxDialog(KuxFrame(KuxHbox(KuxFill(), spacer(), main, KuxFill(), spacer(), nullptr)));
+      parts.dialog(parts.hbox({parts.fill(), parts.spacer(), main, parts.fill(), parts.spacer()}));
+  if (parts.failed()) {
+    parts.destroy();
+    free(copy);
+    return -1;
+  }
+  KuxSetHandle("KuxAlarmFirstButton", buttons[0]);
+  for (size_t i = 0; i < 3; ++i)
+    if (texts[i]) KuxSetFunction(kActions[i], alarmButton);
   commonAttributes(dialog, title);
   KuxMap(dialog);
   int widest = 0;
@@ -221,21 +267,28 @@ int KuxAlarm(const char* title, const char* message, const char* b1, const char*
 
 int kuxDataEntryDialog(int count, const int* nc, const int* widths, const char* title,
                        const char** labels, char** values) {
-  KuxElement* fields = KuxVbox(nullptr);
-  if (!fields) return -2;
+  DialogParts parts;
+  KuxElement* fields = parts.vbox({});
   std::vector<KuxElement*> texts;
   for (int i = 0; i < count; ++i) {
-    KuxElement* text = KuxText("kux_cb_text");
-    if (!text) return -2;
+    KuxElement* text = parts.add(KuxText("kux_cb_text"));
     KuxStoreAttribute(text, "VALUE", values[i]);
     KuxStoreAttributeF(text, "SIZE", "%d", 4 * widths[i] + 4);
     KuxStoreAttributeF(text, "NC", "%d", nc[i]);
-    KuxAppend(fields, KuxHbox(KuxLabel(labels[i]), KuxFill(), text, nullptr));
+    KuxAppend(fields, parts.hbox({parts.add(KuxLabel(labels[i])), parts.fill(), text}));
     texts.push_back(text);
   }
-  KuxElement* ok = KuxButton(confirmText(), "kux_cb_ok");
-  KuxElement* cancel = KuxButton(cancelText(), "kux_cb_cancel");
-  if (!ok || !cancel) return -2;
+  KuxElement* ok = parts.add(KuxButton(confirmText(), "kux_cb_ok"));
+  KuxElement* cancel = parts.add(KuxButton(cancelText(), "kux_cb_cancel"));
+  KuxElement* row = parts.hbox({parts.fill(), ok, parts.fill(), cancel, parts.fill()});
+  KuxElement* main = parts.vbox({parts.fill(), parts.spacer(), fields, parts.fill(),
+                                 parts.spacer(), row, parts.fill(), parts.spacer()});
+  KuxElement* dialog =
+      parts.dialog(parts.hbox({parts.spacer(), parts.fill(), main, parts.fill(), parts.spacer()}));
+  if (parts.failed()) {
+    parts.destroy();
+    return -2;
+  }
   KuxSetAttribute(ok, "SIZE", "40x");
   KuxSetAttribute(cancel, "SIZE", "40x");
   KuxSetHandle("kuxDataEntryOkButton", ok);
@@ -243,12 +296,6 @@ int kuxDataEntryDialog(int count, const int* nc, const int* widths, const char* 
   KuxSetFunction("kux_cb_text", KuxCallbackOf(entryText));
   KuxSetFunction("kux_cb_ok", entryOk);
   KuxSetFunction("kux_cb_cancel", entryCancel);
-  KuxElement* row = KuxHbox(KuxFill(), ok, KuxFill(), cancel, KuxFill(), nullptr);
-  KuxElement* main = KuxVbox(KuxFill(), spacer(), fields, KuxFill(), spacer(), row, KuxFill(),
-                             spacer(), nullptr);
-  KuxElement* dialog =
-      KuxDialog(KuxFrame(KuxHbox(spacer(), KuxFill(), main, KuxFill(), spacer(), nullptr)));
-  if (!dialog) return -2;
   commonAttributes(dialog, title);
   KuxSetAttribute(dialog, "DEFAULTENTER", "kuxDataEntryOkButton");
   KuxSetAttribute(dialog, "DEFAULTESC", "kuxDataEntryCancelButton");
@@ -296,6 +343,8 @@ bool typeOf(const std::string& conv, FieldType* type) {
   } else if (strchr("ioxX", last)) {
     *type = before == 'l' ? FieldType::LongI : before == 'h' ? FieldType::ShortI : FieldType::IntI;
   } else if (last == 's') {
+    // The variable is a char array: a wide or sized string would be read past it.
+    if (strchr("hlLqjzt", before)) return false;
     *type = FieldType::Chars;
   } else {
     return false;

@@ -79,6 +79,7 @@ void freeSubtree(KuxElement* e) {
   if (e->kind == kuxKindDialog) {
     kuxDialogListRemove(e);
     kuxShownListRemove(e);  // never leave a freed dialog in the shown list
+    kuxModalRemove(e);      // nor on the modal stack: its popup ends
   }
   if (e->kind == kuxKindImage) free(e->kindData);
   kuxNamesRemoveElement(e);
@@ -95,6 +96,10 @@ KuxElement* kuxElementAlloc() {
   e->menuId = -1;
   e->kind = kuxKindUnknown;
   e->env = kuxTableCreate(KUX_KEY_STRING);
+  if (!e->env) {  // an element that could hold no attribute is no element
+    delete e;
+    return nullptr;
+  }
   return e;
 }
 

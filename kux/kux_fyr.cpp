@@ -254,16 +254,18 @@ const char* fyrTokenName(int code) {
 }
 
 int fyrError(int code, const char* first, const char* second) {
-  char message[512];
+  std::string message;
   switch (code) {
-    case FYR_ERR_OPEN: snprintf(message, sizeof message, "cannot open file %s", lx.fileName.c_str()); break;
+    case FYR_ERR_OPEN: message = "cannot open file " + lx.fileName; break;
     case FYR_ERR_EXPECTED:
-      snprintf(message, sizeof message, "expected %s but found %s", first ? first : "",
-               second ? second : "");
+      message = std::string("expected ") + (first ? first : "") + " but found " +
+                (second ? second : "");
       break;
-    case FYR_ERR_BRACKET: snprintf(message, sizeof message, "missing ']'"); break;
-    case FYR_ERR_TEXT: snprintf(message, sizeof message, "%.*s", kMessageMax, first ? first : ""); break;
-    default: message[0] = '\0'; break;
+    case FYR_ERR_BRACKET: message = "missing ']'"; break;
+    case FYR_ERR_TEXT:
+      if (first) message.assign(first, strnlen(first, kMessageMax));
+      break;
+    default: break;
   }
   std::string text = "fyr(" + lx.fileName + "): bad input at line " + std::to_string(lx.line) +
                      " - " + message + "\n";

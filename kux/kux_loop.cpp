@@ -73,6 +73,15 @@ int step(int mode, bool* took) {
   return driver.waitMessage() == KUX_MESSAGE_QUIT ? 2 : 1;
 }
 
+// A popup whose dialog was freed while a popup above it ran is now on top:
+// it ends too.
+void endFreedPopup() {
+  if (modal() && !modalStack[modalTop]) {
+    kuxModalPop();
+    kuxDriver().postQuit();
+  }
+}
+
 int popupDialog(KuxElement* dialog, int x, int y) {
   kuxModalPush(dialog);
   int wasVisible;
@@ -83,6 +92,7 @@ int popupDialog(KuxElement* dialog, int x, int y) {
   // The popup takes back its own count whatever was shown or hidden meanwhile;
   // a dialog shown inside and left visible keeps the count it raised.
   kuxLoopLevelDec();
+  endFreedPopup();
   kuxModalActivate();
   return 0;
 }
@@ -249,8 +259,21 @@ void kuxModalActivate() {
   if (modalTop < 0) {
     kuxDriver().activateWindow(rememberedWindow);
     rememberedWindow = nullptr;
-  } else {
-    kuxDriver().activateWindow(modalStack[modalTop]->nativeHandle);
+  } else if (KuxElement* top = modalStack[modalTop]) {
+    kuxDriver().activateWindow(top->nativeHandle);
+  }
+}
+
+void kuxModalRemove(KuxElement* dialog) {
+  for (int level = modalTop; level >= 0; --level) {
+    if (modalStack[level] != dialog) continue;
+    if (level == modalTop) {
+      kuxModalPop();
+      kuxDriver().postQuit();
+    } else {
+      // Popups above it still run; it ends when they have.
+      modalStack[level] = nullptr;
+    }
   }
 }
 

@@ -1,12 +1,16 @@
 // Text masks: a small pattern compiled into a chain of items and matched by
-// backtracking, with completion of the fixed characters that must come next.
+// a search over (item, position) that remembers what each pair gave, with
+// completion of the fixed characters that must come next.
 #include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "kux/kux_private.h"
+#include "kux/kux_mask.h"
+
+using namespace kuxmask;
 
 namespace {
 
@@ -14,32 +18,9 @@ namespace {
 // never be met; refusing it also keeps the counts far from overflow.
 constexpr int kCountMax = 32767;
 
-enum ItemType { kClass = 0, kChar = 1, kEmpty = 2 };  // kEmpty: cut short by the pattern's end
-
-struct Item {
-  int min = 0;
-  int max = 1;
-  ItemType type = kEmpty;
-  unsigned char ch = 0;  // kChar: 0 means any character
-  std::string cls;       // kClass: at most KUX_MASK_CLASS_MAX characters
-  bool negated = false;
-};
-
-struct Completion {
-  bool on = false;
-  int distinct = 0;
-  std::string text;
-  size_t stop = 0;  // first item after the collected run
-};
-
 bool isFixed(const Item& it) { return it.type == kChar && it.ch != 0 && it.min == it.max; }
 
 }  // namespace
-
-struct KuxMask {
-  int mode;  // 2 completion on, 3 off
-  std::vector<Item> items;
-};
 
 // ---- Compiler -----------------------------------------------------------------
 
@@ -233,48 +214,107 @@ bool kuxMaskHasRequired(const KuxMask& m, size_t from) {
   return false;
 }
 
-// Collects the fixed characters from item `from` on; `done` characters of that
-// item are already in the text, so only the missing ones are completed.
-void kuxMaskCollectFill(const KuxMask& m, size_t from, int done, Completion* c) {
-  if (!c->on) return;
-  std::string text;
+// The completion texts a search collected, in order, summed up: the first
+// and the last one, and how often the text changed from one to the next
+// (counted to 2: only "changed once" matters in the end).
+struct Fills {
+  bool any = false;
+  std::string first, last;
+  size_t stop = 0;  // first item after the last collected run
+  int changes = 0;
+
+  void then(const Fills& next) {
+    if (!next.any) return;
+    if (!any) {
+      *this = next;
+      return;
+    }
+    changes += next.changes + (last != next.first ? 1 : 0);
+    if (changes > 2) changes = 2;
+    last = next.last;
+    stop = next.stop;
+  }
+};
+
+// The fixed characters from item `from` on; `done` characters of that item
+// are already in the text, so only the missing ones are completed.
+Fills kuxMaskCollectFill(const KuxMask& m, size_t from, int done) {
+  Fills f;
+  f.any = true;
   size_t i = from;
   for (; i < m.items.size() && isFixed(m.items[i]); ++i) {
     int missing = m.items[i].min - (i == from ? done : 0);
-    text.append(size_t(missing > 0 ? missing : 0), char(m.items[i].ch));
+    f.last.append(size_t(missing > 0 ? missing : 0), char(m.items[i].ch));
   }
-  if (text != c->text) ++c->distinct;
-  c->text = text;
-  c->stop = i;
+  f.first = f.last;
+  f.stop = i;
+  return f;
 }
 
-int kuxMaskMatchFrom(const KuxMask& m, size_t item, const char* text, size_t pos,
-                     Completion* c) {
-  if (item == m.items.size()) return text[pos] ? 0 : 1;
-  if (!text[pos]) {
-    kuxMaskCollectFill(m, item, 0, c);
-    return kuxMaskHasRequired(m, item) ? 2 : 1;
-  }
-  const Item& it = m.items[item];
-  int count = 0;
-  for (; count < it.min; ++count, ++pos) {
-    if (!text[pos]) {
-      kuxMaskCollectFill(m, item, count, c);
-      return 2;
+// What matching the items from `item` on against the text from `pos` on gives
+// (0 no match, 1 complete, 2 acceptable beginning) and the completions it
+// collected. Each pair is searched once; the repeat counts made the plain
+// backtracking search exponential.
+class Matcher {
+ public:
+  Matcher(const KuxMask& m, const char* text, bool completing)
+      : m_(m), text_(text), length_(strlen(text)), completing_(completing) {}
+
+  int match(size_t item, size_t pos, Fills* fills) {
+    size_t key = item * (length_ + 1) + pos;
+    auto found = memo_.find(key);
+    if (found == memo_.end()) {
+      Result r;
+      r.value = search(item, pos, &r.fills);
+      found = memo_.emplace(key, std::move(r)).first;
     }
-    if (!kuxMaskMatchChar(text[pos], it)) return 0;
+    fills->then(found->second.fills);
+    return found->second.value;
   }
-  int last = -1;
-  for (;;) {
-    int r = kuxMaskMatchFrom(m, item + 1, text, pos, c);
-    if (r == 1) return 1;
-    if (count >= it.max) return (r == 0 && last >= 0) ? last : r;
-    last = r;
-    if (!kuxMaskMatchChar(text[pos], it)) return last;
-    ++pos;
-    ++count;
+
+ private:
+  struct Result {
+    int value = 0;
+    Fills fills;
+  };
+
+  void collect(size_t item, int done, Fills* fills) {
+    if (completing_) fills->then(kuxMaskCollectFill(m_, item, done));
   }
-}
+
+  int search(size_t item, size_t pos, Fills* fills) {
+    if (item == m_.items.size()) return text_[pos] ? 0 : 1;
+    if (!text_[pos]) {
+      collect(item, 0, fills);
+      return kuxMaskHasRequired(m_, item) ? 2 : 1;
+    }
+    const Item& it = m_.items[item];
+    int count = 0;
+    for (; count < it.min; ++count, ++pos) {
+      if (!text_[pos]) {
+        collect(item, count, fills);
+        return 2;
+      }
+      if (!kuxMaskMatchChar(text_[pos], it)) return 0;
+    }
+    int last = -1;
+    for (;;) {
+      int r = match(item + 1, pos, fills);
+      if (r == 1) return 1;
+      if (count >= it.max) return (r == 0 && last >= 0) ? last : r;
+      last = r;
+      if (!kuxMaskMatchChar(text_[pos], it)) return last;
+      ++pos;
+      ++count;
+    }
+  }
+
+  const KuxMask& m_;
+  const char* text_;
+  size_t length_;
+  bool completing_;
+  std::unordered_map<size_t, Result> memo_;
+};
 
 }  // namespace
 
@@ -282,13 +322,16 @@ int kuxMaskMatch(KuxMask* mask, const char* text, char* completion) {
   if (completion) completion[0] = '\0';
   if (!mask) return 1;
   if (!text) text = "";
-  Completion c;
-  c.on = completion && mask->mode == 2;
-  int result = kuxMaskMatchFrom(*mask, 0, text, 0, &c);
-  if (c.on && c.distinct == 1 && !c.text.empty()) {
+  bool completing = completion && mask->mode == 2;
+  Fills fills;
+  int result = Matcher(*mask, text, completing).match(0, 0, &fills);
+  // Completed only when the search met one text (counting a change from the
+  // empty text it starts with).
+  int distinct = fills.any ? (fills.first.empty() ? 0 : 1) + fills.changes : 0;
+  if (completing && distinct == 1 && !fills.last.empty()) {
     // completionsFit bounds every collected text at compile time.
-    memcpy(completion, c.text.c_str(), c.text.size() + 1);
-    return kuxMaskHasRequired(*mask, c.stop) ? 2 : 1;
+    memcpy(completion, fills.last.c_str(), fills.last.size() + 1);
+    return kuxMaskHasRequired(*mask, fills.stop) ? 2 : 1;
   }
   return result;
 }

@@ -208,6 +208,8 @@ KuxElement* kuxModalDialog(int level);
 void kuxModalPush(KuxElement* dialog);
 void kuxModalPop();
 void kuxModalActivate();
+// Takes a dialog being freed off the modal stack; its popup ends.
+void kuxModalRemove(KuxElement* dialog);
 void kuxShownListAdd(KuxElement* dialog);
 void kuxShownListRemove(KuxElement* dialog);
 void kuxShownListClear();

@@ -1,5 +1,6 @@
 // Layout, natural sizes: the size attributes, the font measures, the dialog
 // decoration, the natural size of each leaf kind and the apply step.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +28,15 @@ int fractionDivisor(const std::string& side) {
   return 0;
 }
 
+// Characters to pixels: quarter characters across, eighths down. Computed
+// wide and clamped, since a size text may ask for any int count.
+int charactersToPixels(int n, int charSize, int parts) {
+  double pixels = double(n) * charSize / parts;
+  if (pixels >= double(INT_MAX)) return INT_MAX;
+  if (pixels <= double(INT_MIN)) return INT_MIN;
+  return int(pixels);
+}
+
 // Reads one side of a size text; false when it is absent.
 bool readSide(KuxElement* e, const std::string& side, bool width, bool characters, int* out) {
   if (int divisor = fractionDivisor(side)) {
@@ -38,7 +48,7 @@ bool readSide(KuxElement* e, const std::string& side, bool width, bool character
   if (characters) {
     int cw, ch;
     kuxCharSize(e, &cw, &ch);
-    n = width ? int(n * cw / 4.0) : int(n * ch / 8.0);
+    n = width ? charactersToPixels(n, cw, 4) : charactersToPixels(n, ch, 8);
   }
   *out = n;
   return true;
@@ -305,10 +315,10 @@ int kuxFillSize(KuxElement* e, int* w, int* h) {
     int cw, ch;
     kuxCharSize(e, &cw, &ch);
     if (p->kind == kuxKindHbox) {
-      *w = raster ? n : int(n * cw / 4.0);
+      *w = raster ? n : charactersToPixels(n, cw, 4);
       return 1;
     }
-    *h = raster ? n : int(n * ch / 8.0);
+    *h = raster ? n : charactersToPixels(n, ch, 8);
     return 2;
   }
   return 0;

@@ -95,8 +95,11 @@ void kuxTableDestroy(KuxTable* table) {
   zel_set_top(state, 0);
   live_tables->erase(table);
   delete table;
-  // The state is never collected otherwise: free the contents now.
-  zel_collect_garbage(state);
+  // Nothing else collects this state. A full collection at every destroy
+  // would cost the size of everything alive each time; collecting once the
+  // state has doubled since the last one costs, spread over the tables
+  // freed, what they held.
+  zel_check_gc(state);
 }
 
 void kuxTableSet(KuxTable* table, const void* key, const void* value, int mode) {

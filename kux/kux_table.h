@@ -33,7 +33,8 @@ void kuxTableClose();
 
 // NULL when the handle cannot be allocated or no state is open.
 KuxTable* kuxTableCreate(int key_kind);
-// NULL: nothing. Frees the handle; the contents are collected.
+// NULL: nothing. Frees the handle; the contents are collected, at the latest
+// once the state has doubled in size since its last collection.
 void kuxTableDestroy(KuxTable* table);
 
 // A NULL table or key does nothing; a NULL value removes the key.

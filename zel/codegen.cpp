@@ -57,19 +57,6 @@ void save_line_info(ZelFuncState* fs) {
   fs->last_line = line;
 }
 
-int stack_effect(int op, int arg1, int arg2) {
-  switch (op) {
-    case ZEL_OP_PUSH_NILS: return arg1;
-    case ZEL_OP_DROP: return -arg1;
-    case ZEL_OP_STORE_INDEXED:
-    case ZEL_OP_STORE_LIST_ITEMS: return -arg2;
-    case ZEL_OP_STORE_RECORD_ITEMS: return -2 * arg1;
-    case ZEL_OP_JOIN: return 1 - arg1;
-    case ZEL_OP_MAKE_CLOSURE: return 1 - arg2;
-    default: return zel_op_properties[op].push - zel_op_properties[op].pop;
-  }
-}
-
 // Removes the push just emitted (pc and stack level go back by one).
 int remove_previous(ZelFuncState* fs) {
   fs->pc--;
@@ -164,7 +151,8 @@ int zel_code(ZelFuncState* fs, int op, int arg1, int arg2) {
   ZelProto* f = fs->proto;
   ZelInstruction previous = previous_instruction(fs);
   int prev_op = zel_get_op(previous);
-  int delta = stack_effect(op, arg1, arg2);
+  ZelInstruction i = zel_create(op, arg1, arg2);
+  int delta = zel_op_stack_delta(i);
   ZelInstruction merged = 0;
   bool merge = false;
   switch (op) {
@@ -272,13 +260,6 @@ int zel_code(ZelFuncState* fs, int op, int arg1, int arg2) {
   if (merge) {
     f->code[fs->pc - 1] = merged;
     return fs->pc - 1;
-  }
-  ZelInstruction i;
-  switch (zel_op_properties[op].mode) {
-    case ZEL_MODE_U: i = zel_create_u(op, arg1); break;
-    case ZEL_MODE_S: i = zel_create_s(op, arg1); break;
-    case ZEL_MODE_AB: i = zel_create_ab(op, arg1, arg2); break;
-    default: i = zel_create_0(op); break;
   }
   save_line_info(fs);
   check_room(fs, fs->pc, 1, ZEL_MAX_INT, "code size overflow");

@@ -22,71 +22,13 @@ ZelValue* frame_of(ZelState* state, ZelValue* slot) {
   return nullptr;
 }
 
-// Replays code[0 .. last_pc) and returns the pc of the instruction that
-// pushed the value now at stack_pos, -1 when unknown. Gives up (-1) on any
-// stack level outside the function's frame.
+// The pc of the instruction that pushed the value now at stack_pos, -1 when
+// unknown.
 int symbolic_execution(const ZelProto* p, int last_pc, int stack_pos) {
-  int size = p->max_stack + 1;
-  std::vector<int> stack(static_cast<size_t>(size), -1);
-  int top = p->param_count + (p->is_vararg ? 1 : 0);
-  auto push = [&](int pc, int n) {
-    for (; n > 0; n--) {
-      if (top < 0 || top >= size) return false;
-      stack[static_cast<size_t>(top++)] = pc;
-    }
-    return true;
-  };
-  int pc = 0;
-  while (pc < last_pc && pc < p->code_size) {
-    const ZelInstruction i = p->code[pc++];
-    int at = pc - 1;
-    bool ok = true;
-    switch (zel_get_op(i)) {
-      case ZEL_OP_RETURN_FROM: top = zel_get_u(i); break;
-      case ZEL_OP_CALL_AND_RETURN: top = zel_get_b(i); break;
-      case ZEL_OP_CALL_AT: {
-        int results = zel_get_b(i);
-        top = zel_get_a(i);
-        ok = push(at, results == ZEL_MULT_RET ? 1 : results);
-        break;
-      }
-      case ZEL_OP_PUSH_NILS: ok = push(at, zel_get_u(i)); break;
-      case ZEL_OP_DROP: top -= zel_get_u(i); break;
-      case ZEL_OP_STORE_INDEXED:
-      case ZEL_OP_STORE_LIST_ITEMS: top -= zel_get_b(i); break;
-      case ZEL_OP_STORE_RECORD_ITEMS: top -= 2 * zel_get_u(i); break;
-      case ZEL_OP_JOIN:
-        top -= zel_get_u(i);
-        ok = push(at, 1);
-        break;
-      case ZEL_OP_MAKE_CLOSURE:
-        top -= zel_get_b(i);
-        ok = push(at, 1);
-        break;
-      case ZEL_OP_JUMP_KEEP_IF_SET:
-      case ZEL_OP_JUMP_KEEP_IF_NIL: {
-        int target = pc + zel_get_s(i);
-        if (pc < target && target <= last_pc) {
-          if (top < 1 || top > size) return -1;
-          stack[static_cast<size_t>(top - 1)] = at;  // the value comes from and/or
-          pc = target;
-        } else {
-          top--;
-        }
-        break;
-      }
-      default: {
-        int op = zel_get_op(i);
-        if (op >= ZEL_OP_COUNT) break;
-        top -= zel_op_properties[op].pop;
-        ok = push(at, zel_op_properties[op].push);
-        break;
-      }
-    }
-    if (!ok || top < 0 || top > size) return -1;
-  }
-  if (stack_pos < 0 || stack_pos >= size) return -1;
-  return stack[static_cast<size_t>(stack_pos)];
+  std::vector<int> pushed_by;
+  if (zel_replay_stack(p, last_pc, &pushed_by) < 0) return -1;
+  if (stack_pos < 0 || stack_pos >= static_cast<int>(pushed_by.size())) return -1;
+  return pushed_by[static_cast<size_t>(stack_pos)];
 }
 
 // Kind ("global", "local", "field") and name of the variable whose value is
@@ -156,6 +98,41 @@ ZelClosure* closure_of(const ZelValue* v) {
 }
 
 }  // namespace
+
+int zel_replay_stack(const ZelProto* p, int last_pc, std::vector<int>* pushed_by) {
+  int size = p->max_stack + 1;
+  pushed_by->assign(static_cast<size_t>(size), -1);
+  int top = p->param_count + (p->is_vararg ? 1 : 0);
+  int pc = 0;
+  while (pc < last_pc && pc < p->code_size) {
+    const ZelInstruction i = p->code[pc++];
+    int at = pc - 1;
+    int op = zel_get_op(i);
+    if (op >= ZEL_OP_COUNT) continue;
+    int target = 0, taken = 0;
+    if ((op == ZEL_OP_JUMP_KEEP_IF_SET || op == ZEL_OP_JUMP_KEEP_IF_NIL) &&
+        zel_taken_path(i, at, top, &target, &taken) && pc < target && target <= last_pc) {
+      // Followed forward: the value kept comes from the and/or.
+      if (taken < 1 || taken > size) return -1;
+      (*pushed_by)[static_cast<size_t>(taken - 1)] = at;
+      top = taken;
+      pc = target;
+      continue;
+    }
+    int level = zel_level_after(i, top);
+    int first = top - zel_stack_effect(i).popped;  // lowest slot the instruction writes
+    if (op == ZEL_OP_CALL_AT) {
+      first = zel_get_a(i);
+      if (level == ZEL_LEVEL_OPEN) level = first + 1;  // only the first result is named
+    } else if (op == ZEL_OP_RETURN_FROM || op == ZEL_OP_CALL_AND_RETURN) {
+      first = level;
+    }
+    if (first < 0 || level < 0 || level > size) return -1;
+    for (int slot = first; slot < level; slot++) (*pushed_by)[static_cast<size_t>(slot)] = at;
+    top = level;
+  }
+  return top;
+}
 
 ZelHook zel_set_call_hook(ZelState* state, ZelHook hook) {
   ZelHook old = state->call_hook;

@@ -2,6 +2,8 @@
 // naming of the variable involved in a run-time type error.
 #pragma once
 
+#include <vector>
+
 #include "zel/state.h"
 
 struct ZelDebugInfo {
@@ -28,6 +30,12 @@ int kux_zel_getinfo(ZelState* state, const char* options, ZelDebugInfo* info);
 int zel_current_pc(const ZelValue* call_mark);
 // Line of instruction pc; *line and *position carry the search between queries.
 int zel_line_of(const ZelProto* proto, int pc, int* line, int* position);
+
+// Replays the stack levels of code[0 .. last_pc) as the code generator kept
+// them. (*pushed_by)[slot] is the pc of the instruction that pushed the value
+// there (-1 unknown); a call keeping all its results names only the first.
+// Returns the level reached, -1 when the replay leaves the function's frame.
+int zel_replay_stack(const ZelProto* p, int last_pc, std::vector<int>* pushed_by);
 
 // Run-time type errors, naming the variable that held the value when the
 // value is a slot of a running Zel function.

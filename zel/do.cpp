@@ -7,7 +7,7 @@
 namespace {
 
 void call_hook_for(ZelState* state, ZelValue* function, ZelCallInfo* ci, const char* event) {
-  if (!state->call_hook || !state->hooks_allowed) return;
+  if (!state->hooks_allowed) return;
   ci->pc = nullptr;  // the instruction is unknown during call and return hooks
   ZelDebugInfo info{};
   info.event = event;
@@ -66,10 +66,10 @@ void zel_do_call(ZelState* state, ZelValue* function, int nresults) {
   function->type = ZEL_TYPE_MARK;
   function->u.call_info = &ci;
   state->call_depth++;
-  call_hook_for(state, function, &ci, "call");
+  if (state->call_hook) call_hook_for(state, function, &ci, "call");
   ZelValue* first_result = closure->is_host ? zel_call_host(state, closure, function + 1)
                                             : zel_execute(state, closure, function + 1);
-  call_hook_for(state, function, &ci, "return");
+  if (state->call_hook) call_hook_for(state, function, &ci, "return");
   state->call_depth--;
   // Results move down to the function's slot.
   long available = state->top - first_result;

@@ -207,8 +207,7 @@ void shrink_intern(ZelState* state, ZelInternTable* table, bool boxes) {
   for (int i = 0; i < table->size; i++) {
     for (ZelString* s = table->buckets[i]; s;) {
       ZelString* next = s->next;
-      size_t h = boxes ? reinterpret_cast<uintptr_t>(s->pointer) >> 3 : s->hash;
-      size_t b = h & static_cast<size_t>(new_size - 1);
+      size_t b = zel_intern_hash(s, boxes) & static_cast<size_t>(new_size - 1);
       s->next = buckets[b];
       buckets[b] = s;
       s = next;
@@ -356,10 +355,6 @@ void shrink_buffer(ZelState* state) {
 }
 
 }  // namespace
-
-void zel_check_gc(ZelState* state) {
-  if (state->used_bytes >= state->gc_threshold && !state->gc_running) zel_collect_garbage(state);
-}
 
 void zel_collect_garbage(ZelState* state) {
   if (state->gc_running) return;

@@ -186,6 +186,16 @@ int32_t zel_number_to_int(double n);
 
 // --- Strings and userdata boxes ----------------------------------------------
 uint32_t zel_string_hash(const char* bytes, size_t length);
+// Hash of an address. Objects from the allocator are evenly spaced blocks of
+// a few sizes: their low bits alone would fill a fraction of the buckets.
+inline size_t zel_pointer_hash(const void* pointer) {
+  uint64_t p = reinterpret_cast<uintptr_t>(pointer);
+  return static_cast<size_t>((p * 0x9E3779B97F4A7C15u) >> 32);
+}
+// The bucket hash of an intern table's entry: a box by the pointer it holds.
+inline size_t zel_intern_hash(const ZelString* s, bool boxes) {
+  return boxes ? zel_pointer_hash(s->pointer) : s->hash;
+}
 ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length);
 ZelString* zel_string_new_text(ZelState* state, const char* text);
 ZelString* zel_string_new_fixed(ZelState* state, const char* text);
@@ -222,12 +232,17 @@ void zel_set_tag_method(ZelState* state, int tag, const char* event);  // pops
 int zel_event_index(ZelState* state, const char* event, int tag);
 void zel_check_tag(ZelState* state, int tag);
 void zel_check_created_tag(ZelState* state, int tag);
-int zel_tag_of(const ZelValue* value);
+inline int zel_tag_of(const ZelValue* value) {
+  switch (value->type) {
+    case ZEL_TYPE_USERDATA: return value->u.string->tag;
+    case ZEL_TYPE_TABLE: return value->u.table->tag;
+    case ZEL_TYPE_MARK: return ZEL_TYPE_FUNCTION;
+    default: return value->type;
+  }
+}
 bool zel_event_valid(int tag, int event);
 extern const char* const zel_event_names[];  // 18 names, "gettable" .. "ge"
 void zel_tag_methods_init(ZelState* state);
-// The method of a tag for an event, NULL when none (tag must be valid).
-ZelClosure* zel_tag_method(ZelState* state, int tag, int event);
 
 // --- Functions ----------------------------------------------------------------
 ZelClosure* zel_closure_new(ZelState* state, int upvalue_count);

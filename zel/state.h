@@ -128,7 +128,17 @@ ZelValue* zel_call_host(ZelState* state, ZelClosure* closure, ZelValue* first_ar
 void zel_call_tag_method(ZelState* state, ZelClosure* method, const ZelValue* args, int nargs, ZelValue* result);
 void zel_run_hook(ZelState* state, ZelDebugInfo* info, ZelHook hook);
 
+// The method of a tag for an event, NULL when none. Only the events a tag
+// accepts are ever set (zel_set_tag_method, zel_copy_tag_methods), so a
+// lookup of any other pair finds NULL without checking it.
+inline ZelClosure* zel_tag_method(ZelState* state, int tag, int event) {
+  if (tag < 0 || tag > state->last_tag) return nullptr;
+  return state->tag_methods[tag].methods[event];
+}
+
 // --- Collector ----------------------------------------------------------------
-void zel_check_gc(ZelState* state);
 void zel_collect_garbage(ZelState* state);
+inline void zel_check_gc(ZelState* state) {
+  if (state->used_bytes >= state->gc_threshold && !state->gc_running) zel_collect_garbage(state);
+}
 void zel_sweep_all(ZelState* state);  // close: frees everything, "gc" methods first

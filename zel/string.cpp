@@ -10,14 +10,6 @@ namespace {
 // Intern tables stop doubling here so the bucket count stays an int.
 constexpr int kMaxBuckets = 0x3FFFFFFE;
 
-size_t box_bucket_hash(const ZelString* box) {
-  return reinterpret_cast<uintptr_t>(box->pointer) >> 3;
-}
-
-size_t bucket_hash(const ZelString* s, bool boxes) {
-  return boxes ? box_bucket_hash(s) : s->hash;
-}
-
 void link_entry(ZelState* state, ZelInternTable* table, ZelString* s, size_t hash, bool boxes) {
   size_t bucket = hash & static_cast<size_t>(table->size - 1);
   s->next = table->buckets[bucket];
@@ -47,7 +39,7 @@ void zel_intern_resize(ZelState* state, ZelInternTable* table, int new_size, boo
     ZelString* s = table->buckets[i];
     while (s) {
       ZelString* next = s->next;
-      size_t bucket = bucket_hash(s, boxes) & static_cast<size_t>(new_size - 1);
+      size_t bucket = zel_intern_hash(s, boxes) & static_cast<size_t>(new_size - 1);
       s->next = buckets[bucket];
       buckets[bucket] = s;
       s = next;
@@ -119,13 +111,13 @@ ZelString* zel_box_new(ZelState* state, size_t size, void* pointer) {
   box->length = size;
   box->pointer = size ? static_cast<void*>(zel_string_text(box)) : pointer;
   state->used_bytes += bytes_needed;
-  link_entry(state, &state->userdatas, box, box_bucket_hash(box), true);
+  link_entry(state, &state->userdatas, box, zel_intern_hash(box, true), true);
   return box;
 }
 
 ZelString* zel_box_find(ZelState* state, void* pointer, int tag) {
   ZelInternTable* table = &state->userdatas;
-  size_t bucket = (reinterpret_cast<uintptr_t>(pointer) >> 3) & static_cast<size_t>(table->size - 1);
+  size_t bucket = zel_pointer_hash(pointer) & static_cast<size_t>(table->size - 1);
   for (ZelString* box = table->buckets[bucket]; box; box = box->next) {
     if (box->pointer == pointer && (tag == ZEL_TAG_WILDCARD || box->tag == tag)) return box;
   }

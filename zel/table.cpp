@@ -1,7 +1,11 @@
 // Hash tables: one power-of-two node array with the collision chains inside
 // it, so an insert allocates only when the array is full (then it rehashes).
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include "zel/state.h"
 
@@ -19,8 +23,24 @@ int table_size_for(ZelState* state, int request) {
   return size;
 }
 
+// A big node array is fresh memory from the system on every growth: asking
+// for huge pages turns its hundreds of page faults into a few.
+void advise_huge_pages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (bytes < 2 * kHugePage) return;
+  uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 ZelNode* alloc_nodes(ZelState* state, int size) {
   auto* nodes = static_cast<ZelNode*>(zel_realloc(state, nullptr, nodes_bytes(size)));
+  advise_huge_pages(nodes, nodes_bytes(size));
   for (int i = 0; i < size; i++) {
     nodes[i].key.type = ZEL_TYPE_NIL;
     nodes[i].value.type = ZEL_TYPE_NIL;
@@ -137,9 +157,9 @@ ZelNode* zel_table_main_position(const ZelTable* table, const ZelValue* key) {
       h = static_cast<uint32_t>(zel_number_to_int(key->u.number));
       break;
     case ZEL_TYPE_STRING: h = key->u.string->hash; break;
-    case ZEL_TYPE_USERDATA: h = reinterpret_cast<uintptr_t>(key->u.string) >> 3; break;
-    case ZEL_TYPE_TABLE: h = reinterpret_cast<uintptr_t>(key->u.table) >> 3; break;
-    case ZEL_TYPE_FUNCTION: h = reinterpret_cast<uintptr_t>(key->u.closure) >> 3; break;
+    case ZEL_TYPE_USERDATA: h = zel_pointer_hash(key->u.string); break;
+    case ZEL_TYPE_TABLE: h = zel_pointer_hash(key->u.table); break;
+    case ZEL_TYPE_FUNCTION: h = zel_pointer_hash(key->u.closure); break;
     default: return nullptr;
   }
   return &table->nodes[h & mask];
@@ -234,13 +254,8 @@ const ZelValue* zel_global_get_raw(ZelState* state, const char* name) {
 }
 
 void zel_table_store(ZelState* state, ZelTable* table, const ZelValue* key, const ZelValue* value) {
+  // The copy is taken first: the slot may live in the nodes a rehash replaces.
+  // A nil stored under an absent key still creates the entry (value nil).
   ZelValue copy = *value;
-  if (copy.type == ZEL_TYPE_NIL) {
-    // Removing: an absent key needs no dead entry.
-    if (key->type == ZEL_TYPE_NIL) zel_raise_error(state, "table index is nil");
-    if (key->type == ZEL_TYPE_NUMBER && std::isnan(key->u.number)) zel_raise_error(state, "table index is NaN");
-    if (ZelNode* n = find_node(table, key)) n->value.type = ZEL_TYPE_NIL;
-    return;
-  }
   *zel_table_set(state, table, key) = copy;
 }

@@ -79,10 +79,6 @@ int zel_copy_tag_methods(ZelState* state, int to, int from) {
   return to;
 }
 
-ZelClosure* zel_tag_method(ZelState* state, int tag, int event) {
-  if (tag < 0 || tag > state->last_tag || !zel_event_valid(tag, event)) return nullptr;
-  return state->tag_methods[tag].methods[event];
-}
 
 void zel_get_tag_method(ZelState* state, int tag, const char* event) {
   int e = zel_event_index(state, event, tag);
@@ -114,11 +110,4 @@ void zel_set_tag_method(ZelState* state, int tag, const char* event) {
   state->top--;
 }
 
-int zel_tag_of(const ZelValue* value) {
-  switch (value->type) {
-    case ZEL_TYPE_USERDATA: return value->u.string->tag;
-    case ZEL_TYPE_TABLE: return value->u.table->tag;
-    case ZEL_TYPE_MARK: return ZEL_TYPE_FUNCTION;
-    default: return value->type;
-  }
-}
+

@@ -15,10 +15,6 @@ namespace {
 // own nesting limit is lower); the verifier recurses once per level.
 constexpr int kMaxDepth = ZEL_MAX_NESTING;
 
-// Linear level before an instruction that follows an open call: the values
-// from the call's slot upwards are of unknown number.
-constexpr int kOpen = -1;
-
 struct Checker {
   const ZelProto* f;
   char* why;
@@ -95,33 +91,6 @@ bool check_locals(Checker& c) {
   return true;
 }
 
-// Where the taken path of the instruction at pc goes, and with what level
-// (lvl: the level before it); false when it has no taken path.
-bool taken_path(ZelInstruction i, int pc, int lvl, int* target, int* level) {
-  int op = zel_get_op(i);
-  switch (op) {
-    case ZEL_OP_JUMP_IF_NE: case ZEL_OP_JUMP_IF_EQ: case ZEL_OP_JUMP_IF_LT:
-    case ZEL_OP_JUMP_IF_LE: case ZEL_OP_JUMP_IF_GT: case ZEL_OP_JUMP_IF_GE:
-      *level = lvl - 2; break;
-    case ZEL_OP_POP_JUMP_IF_SET: case ZEL_OP_POP_JUMP_IF_NIL:
-    case ZEL_OP_TABLE_LOOP_ENTER:
-      *level = lvl - 1; break;
-    case ZEL_OP_JUMP_KEEP_IF_SET: case ZEL_OP_JUMP_KEEP_IF_NIL: case ZEL_OP_JUMP:
-    case ZEL_OP_NUMERIC_LOOP_STEP: case ZEL_OP_TABLE_LOOP_STEP:
-      *level = lvl; break;
-    case ZEL_OP_NUMERIC_LOOP_ENTER:
-      *level = lvl - 3; break;
-    case ZEL_OP_PUSH_NIL_SKIP:
-      *target = pc + 2;
-      *level = lvl + 1;
-      return true;
-    default:
-      return false;
-  }
-  *target = pc + 1 + zel_get_s(i);
-  return true;
-}
-
 struct CodeFacts {
   long long stored_fields = 0;          // upper bound of any constructor's size
   std::vector<int> closure_upvalues;    // per nested function, fewest upvalues given
@@ -141,7 +110,7 @@ bool check_code(Checker& c, int upvalues, CodeFacts& facts) {
   // 1. Replay the levels the code generator kept, checking every operand.
   std::vector<int> level_at(static_cast<std::size_t>(n), 0);
   int level = f->param_count + f->is_vararg;
-  int open_slot = 0;  // with level == kOpen: the slot of the open call
+  int open_slot = 0;  // with an open level: the slot of the open call
   const int max = f->max_stack;
   for (int pc = 0; pc < n; pc++) {
     ZelInstruction i = code[pc];
@@ -149,97 +118,73 @@ bool check_code(Checker& c, int upvalues, CodeFacts& facts) {
     if (op >= ZEL_OP_COUNT) return c.fail("bad opcode %d at %d", op, pc);
     int u = zel_get_u(i), a = zel_get_a(i), b = zel_get_b(i);
     level_at[static_cast<std::size_t>(pc)] = level;
-    if (level == kOpen) {
+    if (level == ZEL_LEVEL_OPEN) {
+      // The values from the call's slot upwards are of unknown number.
       // Only a call or a return may take the values of an open call.
-      if (op == ZEL_OP_CALL_AT && a < open_slot) {
-        if (b == ZEL_MULT_RET) {
-          open_slot = a;
-        } else if (b < ZEL_MULT_RET && a + b <= max) {
-          level = a + b;
-        } else {
-          return c.fail("bad call at %d", pc);
-        }
-      } else if (op == ZEL_OP_CALL_AND_RETURN && a < open_slot && b <= a) {
-        level = b;
-      } else if (op == ZEL_OP_RETURN_FROM && u <= open_slot) {
-        level = u;
-      } else {
-        return c.fail("open call not taken at %d", pc);
-      }
+      bool takes = (op == ZEL_OP_CALL_AT && a < open_slot) ||
+                   (op == ZEL_OP_CALL_AND_RETURN && a < open_slot && b <= a) ||
+                   (op == ZEL_OP_RETURN_FROM && u <= open_slot);
+      if (!takes) return c.fail("open call not taken at %d", pc);
+      level = zel_level_after(i, level);
+      if (level == ZEL_LEVEL_OPEN)
+        open_slot = a;
+      else if ((op == ZEL_OP_CALL_AT && b > ZEL_MULT_RET) || level > max)
+        return c.fail("bad call at %d", pc);
       continue;
     }
+    // The operands; the stack effect itself is the opcode list's.
     bool ok = true;
     switch (op) {
       case ZEL_OP_CODE_END: ok = pc == n - 1; break;
-      case ZEL_OP_RETURN_FROM: ok = u <= level; level = u; break;
-      case ZEL_OP_CALL_AT:
-        ok = a < level;
-        if (b == ZEL_MULT_RET) {
-          open_slot = a;
-          level = kOpen;
-        } else {
-          ok = ok && b < ZEL_MULT_RET;
-          level = a + b;
-        }
-        break;
-      case ZEL_OP_CALL_AND_RETURN: ok = a < level && b <= a; level = b; break;
-      case ZEL_OP_PUSH_NILS: ok = u >= 1 && u <= max; level += ok ? u : 0; break;
-      case ZEL_OP_DROP: ok = u >= 1 && u <= level; level -= ok ? u : 0; break;
-      case ZEL_OP_PUSH_SMALL_INT: level++; break;
+      case ZEL_OP_RETURN_FROM: ok = u <= level; break;
+      case ZEL_OP_CALL_AT: ok = a < level && b <= ZEL_MULT_RET; break;
+      case ZEL_OP_CALL_AND_RETURN: ok = a < level && b <= a; break;
+      case ZEL_OP_PUSH_NILS: ok = u >= 1 && u <= max; break;
+      case ZEL_OP_DROP: ok = u >= 1; break;
       case ZEL_OP_PUSH_STRING_CONST:
-      case ZEL_OP_PUSH_GLOBAL: ok = u < f->string_count; level++; break;
+      case ZEL_OP_PUSH_GLOBAL:
+      case ZEL_OP_INDEX_BY_NAME:
+      case ZEL_OP_METHOD_LOOKUP:
+      case ZEL_OP_STORE_GLOBAL: ok = u < f->string_count; break;
       case ZEL_OP_PUSH_NUMBER_CONST:
-      case ZEL_OP_PUSH_NEGATED_CONST: ok = u < f->number_count; level++; break;
-      case ZEL_OP_PUSH_UPVALUE_AT: ok = u < upvalues; level++; break;
-      case ZEL_OP_PUSH_LOCAL: ok = u < level; level++; break;
-      case ZEL_OP_INDEX: ok = level >= 2; level--; break;
-      case ZEL_OP_INDEX_BY_NAME: ok = level >= 1 && u < f->string_count; break;
-      case ZEL_OP_INDEX_BY_LOCAL: ok = level >= 1 && u < level; break;
-      case ZEL_OP_METHOD_LOOKUP: ok = level >= 1 && u < f->string_count; level++; break;
-      case ZEL_OP_NEW_TABLE: ok = u <= facts.stored_fields; level++; break;
-      case ZEL_OP_STORE_LOCAL: ok = level >= 1 && u < level - 1; level--; break;
-      case ZEL_OP_STORE_GLOBAL: ok = level >= 1 && u < f->string_count; level--; break;
-      case ZEL_OP_STORE_INDEXED: ok = a >= 3 && a <= level && b >= 1 && b <= level; level -= ok ? b : 0; break;
-      case ZEL_OP_STORE_LIST_ITEMS: ok = b >= 1 && b <= ZEL_LIST_GROUP && b < level; level -= ok ? b : 0; break;
-      case ZEL_OP_STORE_RECORD_ITEMS:
-        ok = u >= 1 && u <= ZEL_RECORD_GROUP && 2 * u < level;
-        level -= ok ? 2 * u : 0;
-        break;
-      case ZEL_OP_ARITH_ADD: case ZEL_OP_ARITH_SUB: case ZEL_OP_ARITH_MUL:
-      case ZEL_OP_ARITH_DIV: case ZEL_OP_ARITH_POW:
-        ok = level >= 2; level--; break;
-      case ZEL_OP_ARITH_ADD_CONST: case ZEL_OP_NEGATE: case ZEL_OP_LOGICAL_NOT: ok = level >= 1; break;
-      case ZEL_OP_JOIN: ok = u >= 2 && u <= level; level -= ok ? u - 1 : 0; break;
-      case ZEL_OP_JUMP_IF_NE: case ZEL_OP_JUMP_IF_EQ: case ZEL_OP_JUMP_IF_LT:
-      case ZEL_OP_JUMP_IF_LE: case ZEL_OP_JUMP_IF_GT: case ZEL_OP_JUMP_IF_GE:
-        ok = level >= 2; level -= 2; break;
-      case ZEL_OP_POP_JUMP_IF_SET: case ZEL_OP_POP_JUMP_IF_NIL:
-      case ZEL_OP_JUMP_KEEP_IF_SET: case ZEL_OP_JUMP_KEEP_IF_NIL:
-        ok = level >= 1; level--; break;
-      case ZEL_OP_JUMP: break;
+      case ZEL_OP_PUSH_NEGATED_CONST: ok = u < f->number_count; break;
+      case ZEL_OP_PUSH_UPVALUE_AT: ok = u < upvalues; break;
+      case ZEL_OP_PUSH_LOCAL:
+      case ZEL_OP_INDEX_BY_LOCAL: ok = u < level; break;
+      case ZEL_OP_NEW_TABLE: ok = u <= facts.stored_fields; break;
+      case ZEL_OP_STORE_LOCAL: ok = u < level - 1; break;
+      case ZEL_OP_STORE_INDEXED: ok = a >= 3 && a <= level && b >= 1; break;
+      // Constructors store below the table, which stays.
+      case ZEL_OP_STORE_LIST_ITEMS: ok = b >= 1 && b <= ZEL_LIST_GROUP && b < level; break;
+      case ZEL_OP_STORE_RECORD_ITEMS: ok = u >= 1 && u <= ZEL_RECORD_GROUP && 2 * u < level; break;
+      case ZEL_OP_JOIN: ok = u >= 2; break;
       case ZEL_OP_PUSH_NIL_SKIP: ok = level + 1 <= max; break;
+      // Loops enter over their control values.
       case ZEL_OP_NUMERIC_LOOP_ENTER: ok = level >= 3; break;
-      case ZEL_OP_NUMERIC_LOOP_STEP: case ZEL_OP_TABLE_LOOP_STEP: ok = level >= 3; level -= 3; break;
-      case ZEL_OP_TABLE_LOOP_ENTER: ok = level >= 1; level += 2; break;
+      case ZEL_OP_TABLE_LOOP_ENTER: ok = level >= 1; break;
       case ZEL_OP_MAKE_CLOSURE:
-        ok = a < f->proto_count && b <= ZEL_MAX_UPVALUES && b <= level;
+        ok = a < f->proto_count && b <= ZEL_MAX_UPVALUES;
         if (ok) {
           int& given = facts.closure_upvalues[static_cast<std::size_t>(a)];
           if (given < 0 || b < given) given = b;
-          level += 1 - b;
         }
         break;
-      default: ok = false; break;
+      default: break;
+    }
+    ok = ok && zel_stack_effect(i).popped <= level;
+    if (ok) {
+      level = zel_level_after(i, level);
+      if (level == ZEL_LEVEL_OPEN) open_slot = a;
     }
     if (!ok) return c.fail("bad operand of %s at %d", zel_op_properties[op].name, pc);
-    if (level != kOpen && (level < 0 || level > max)) return c.fail("stack out of range at %d", pc);
+    if (level != ZEL_LEVEL_OPEN && (level < 0 || level > max)) return c.fail("stack out of range at %d", pc);
   }
 
   // 2. Every taken path must arrive with the level the code generator had there.
   for (int pc = 0; pc < n; pc++) {
     int target = 0, taken = 0;
     int before = level_at[static_cast<std::size_t>(pc)];
-    if (before == kOpen || !taken_path(code[pc], pc, before, &target, &taken)) continue;
+    if (before == ZEL_LEVEL_OPEN || !zel_taken_path(code[pc], pc, before, &target, &taken)) continue;
     if (target < 0 || target >= n) return c.fail("jump out of the code at %d", pc);
     if (level_at[static_cast<std::size_t>(target)] != taken) return c.fail("jump with a different level at %d", pc);
   }

@@ -46,6 +46,26 @@ void adjust_varargs(ZelState* state, ZelValue* base, int fixed) {
   zel_inc_top(state);
 }
 
+// Two numbers, the common case, are done in line by the machine.
+inline bool both_numbers(const ZelValue* top) {
+  return top[-2].type == ZEL_TYPE_NUMBER && top[-1].type == ZEL_TYPE_NUMBER;
+}
+
+// Whether the comparison of a comparison jump holds: numbers in line, other
+// values by the "lt" rules (<=, > and >= are written with less-than).
+inline bool comparison_holds(ZelState* state, int op, const ZelValue* a, const ZelValue* b) {
+  bool numbers = a->type == ZEL_TYPE_NUMBER && b->type == ZEL_TYPE_NUMBER;
+  auto less = [&](const ZelValue* x, const ZelValue* y) {
+    return numbers ? x->u.number < y->u.number : zel_less_than(state, x, y) != 0;
+  };
+  switch (op) {
+    case ZEL_OP_JUMP_IF_LT: return less(a, b);
+    case ZEL_OP_JUMP_IF_LE: return !less(b, a);
+    case ZEL_OP_JUMP_IF_GT: return less(b, a);
+    default: return !less(a, b);
+  }
+}
+
 void arith(ZelState* state, ZelValue* top, int event) {
   ZelValue* a = top - 2;
   ZelValue* b = top - 1;
@@ -155,11 +175,18 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
       case ZEL_OP_PUSH_LOCAL:
         *top++ = base[zel_get_u(i)];
         break;
-      case ZEL_OP_PUSH_GLOBAL:
+      case ZEL_OP_PUSH_GLOBAL: {
+        // In line while no "getglobal" method can apply to the value.
+        const ZelValue* value = zel_table_get_string(state->globals, strings[zel_get_u(i)]);
+        if (!zel_tag_method(state, zel_tag_of(value), ZEL_EVENT_GETGLOBAL)) {
+          *top++ = *value;
+          break;
+        }
         state->top = top;
         zel_get_global_value(state, strings[zel_get_u(i)], top);
         top++;
         break;
+      }
       case ZEL_OP_INDEX:
         state->top = top;
         zel_index_value(state, top - 2, top - 1, top - 2);
@@ -231,19 +258,31 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
         break;
       }
       case ZEL_OP_ARITH_ADD:
-        arith(state, top, ZEL_EVENT_ADD);
+        if (both_numbers(top))
+          top[-2].u.number = top[-2].u.number + top[-1].u.number;
+        else
+          arith(state, top, ZEL_EVENT_ADD);
         top--;
         break;
       case ZEL_OP_ARITH_SUB:
-        arith(state, top, ZEL_EVENT_SUB);
+        if (both_numbers(top))
+          top[-2].u.number = top[-2].u.number - top[-1].u.number;
+        else
+          arith(state, top, ZEL_EVENT_SUB);
         top--;
         break;
       case ZEL_OP_ARITH_MUL:
-        arith(state, top, ZEL_EVENT_MUL);
+        if (both_numbers(top))
+          top[-2].u.number = top[-2].u.number * top[-1].u.number;
+        else
+          arith(state, top, ZEL_EVENT_MUL);
         top--;
         break;
       case ZEL_OP_ARITH_DIV:
-        arith(state, top, ZEL_EVENT_DIV);
+        if (both_numbers(top))
+          top[-2].u.number = top[-2].u.number / top[-1].u.number;
+        else
+          arith(state, top, ZEL_EVENT_DIV);
         top--;
         break;
       case ZEL_OP_ARITH_ADD_CONST:
@@ -295,15 +334,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
       case ZEL_OP_JUMP_IF_GT:
       case ZEL_OP_JUMP_IF_GE: {
         state->top = top;
-        ZelValue* a = top - 2;
-        ZelValue* b = top - 1;
-        bool jump;
-        switch (zel_get_op(i)) {
-          case ZEL_OP_JUMP_IF_LT: jump = zel_less_than(state, a, b); break;
-          case ZEL_OP_JUMP_IF_LE: jump = !zel_less_than(state, b, a); break;
-          case ZEL_OP_JUMP_IF_GT: jump = zel_less_than(state, b, a); break;
-          default: jump = !zel_less_than(state, a, b); break;
-        }
+        bool jump = comparison_holds(state, zel_get_op(i), top - 2, top - 1);
         top -= 2;
         if (jump) pc += zel_get_s(i);
         break;

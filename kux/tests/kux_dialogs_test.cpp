@@ -372,6 +372,10 @@ TEST_F(KuxDialogs, ScanfCancelAndBadFormats) {
       "T\nx %-5.10%d\n",
       "T\nx %20.10%d%s\n",     // two conversions for one variable
       "T\nx %20.10%*d\n",
+      "T\nx %20.10%ls\n",      // the variable is a char array, never a wide string
+      "T\nx %20.10%hs\n",
+      "T\nx %20.10%lls\n",
+      "T\nx %20.10%zs\n",
       "T\nx %20.10%d",         // the last field has no line feed: no field
   };
   ktd::placements().clear();

@@ -123,6 +123,12 @@ TEST_F(KuxFyr, ErrorsAndTheirMessages) {
   EXPECT_EQ(fyrLineNumber(), 0);
   EXPECT_EQ(std::string(fyrErrorText()),
             "fyr(" + missing + "): bad input at line 0 - cannot open file " + missing + "\n");
+  // A long name is given whole in the message.
+  std::string deep = fixture("") + std::string(200, 'd') + "/" + std::string(200, 'e') + "/" +
+                     std::string(200, 'f') + ".fyr";
+  EXPECT_EQ(fyrOpen(deep.c_str()), FYR_ERR_OPEN);
+  EXPECT_EQ(std::string(fyrErrorText()),
+            "fyr(" + deep + "): bad input at line 0 - cannot open file " + deep + "\n");
 
   std::string unclosed = fixture("unclosed_bracket.fyr");
   int error = 0;

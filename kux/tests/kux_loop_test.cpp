@@ -82,6 +82,47 @@ TEST_F(KuxLoop, HidingOnlyTheTopDialogEndsThePopup) {
   KuxDestroy(other);
 }
 
+int destroyOwnDialog(KuxElement* self) {
+  KuxDestroy(KuxGetDialog(self));
+  return KUX_DEFAULT;
+}
+
+TEST_F(KuxLoop, APopupWhoseDialogIsFreedEnds) {
+  KuxSetFunction("destroy_own", destroyOwnDialog);
+  KuxElement* button;
+  KuxElement* dialog = dialogWithButton("destroy_own", &button);
+  ktd::queue([&] { ktd::press(button); });
+  EXPECT_EQ(KuxPopup(dialog, KUX_CENTER, KUX_CENTER), 0);
+  EXPECT_FALSE(ktd::ranDry());  // ended by the destruction, not by an empty queue
+  EXPECT_EQ(kuxModalTop(), -1);
+  EXPECT_EQ(kuxLoopLevel(), 0);
+}
+
+TEST_F(KuxLoop, APopupFreedUnderAnotherEndsAfterIt) {
+  KuxSetFunction("close", closeCb);
+  static KuxElement *outer, *inner;
+  KuxElement* innerButton;
+  outer = dialogWithButton("open_inner");
+  inner = dialogWithButton("close", &innerButton);
+  KuxSetFunction("open_inner", [](KuxElement*) {
+    KuxPopup(inner, KUX_CENTER, KUX_CENTER);
+    return KUX_DEFAULT;
+  });
+  ktd::queue([&] { ktd::press(outer->firstChild->firstChild); });
+  ktd::queue([&] {
+    KuxDestroy(outer);  // while the inner popup runs
+    EXPECT_EQ(kuxModalTop(), 1);
+    EXPECT_EQ(kuxModalDialog(1), inner);
+    EXPECT_TRUE(ktd::windowOf(inner)->enabled);
+    ktd::press(innerButton);
+  });
+  EXPECT_EQ(KuxPopup(outer, KUX_CENTER, KUX_CENTER), 0);
+  EXPECT_FALSE(ktd::ranDry());
+  EXPECT_EQ(kuxModalTop(), -1);
+  EXPECT_EQ(kuxLoopLevel(), 0);
+  KuxDestroy(inner);
+}
+
 TEST_F(KuxLoop, ShowAndHideCountOnce) {
   KuxElement* d = dialogWithButton(nullptr);
   EXPECT_EQ(KuxHide(d), 1);  // unmapped

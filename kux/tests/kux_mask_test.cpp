@@ -1,11 +1,155 @@
 // Text masks: compilation, matching and completion.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 
-#include "kux/kux_private.h"
+#include "kux/kux_mask.h"
 
 namespace {
+
+// The plain backtracking matcher that the memoised one replaced, kept as the
+// reference its results must equal. It takes exponential time on repeats.
+namespace reference {
+
+using kuxmask::Item;
+
+struct Completion {
+  bool on = false;
+  int distinct = 0;
+  std::string text;
+  size_t stop = 0;
+};
+
+bool isFixed(const Item& it) { return it.type == kuxmask::kChar && it.ch != 0 && it.min == it.max; }
+
+bool inClass(unsigned char c, const std::string& cls) {
+  size_t n = cls.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char first = cls[i];
+    if (i + 2 < n && cls[i + 1] == '-' && static_cast<unsigned char>(cls[i + 2]) >= first) {
+      if (c >= first && c <= static_cast<unsigned char>(cls[i + 2])) return true;
+      i += 3;
+    } else {
+      if (c == first) return true;
+      i += 1;
+    }
+  }
+  return false;
+}
+
+bool matchChar(char c, const Item& it) {
+  if (!c) return false;
+  unsigned char u = static_cast<unsigned char>(c);
+  switch (it.type) {
+    case kuxmask::kChar: return it.ch == 0 || it.ch == u;
+    case kuxmask::kClass: return inClass(u, it.cls) != it.negated;
+    default: return false;
+  }
+}
+
+bool hasRequired(const KuxMask& m, size_t from) {
+  for (size_t i = from; i < m.items.size(); ++i)
+    if (m.items[i].min > 0) return true;
+  return false;
+}
+
+void collectFill(const KuxMask& m, size_t from, int done, Completion* c) {
+  if (!c->on) return;
+  std::string text;
+  size_t i = from;
+  for (; i < m.items.size() && isFixed(m.items[i]); ++i) {
+    int missing = m.items[i].min - (i == from ? done : 0);
+    text.append(size_t(missing > 0 ? missing : 0), char(m.items[i].ch));
+  }
+  if (text != c->text) ++c->distinct;
+  c->text = text;
+  c->stop = i;
+}
+
+int matchFrom(const KuxMask& m, size_t item, const char* text, size_t pos, Completion* c) {
+  if (item == m.items.size()) return text[pos] ? 0 : 1;
+  if (!text[pos]) {
+    collectFill(m, item, 0, c);
+    return hasRequired(m, item) ? 2 : 1;
+  }
+  const Item& it = m.items[item];
+  int count = 0;
+  for (; count < it.min; ++count, ++pos) {
+    if (!text[pos]) {
+      collectFill(m, item, count, c);
+      return 2;
+    }
+    if (!matchChar(text[pos], it)) return 0;
+  }
+  int last = -1;
+  for (;;) {
+    int r = matchFrom(m, item + 1, text, pos, c);
+    if (r == 1) return 1;
+    if (count >= it.max) return (r == 0 && last >= 0) ? last : r;
+    last = r;
+    if (!matchChar(text[pos], it)) return last;
+    ++pos;
+    ++count;
+  }
+}
+
+int match(KuxMask* mask, const char* text, char* completion) {
+  if (completion) completion[0] = '\0';
+  Completion c;
+  c.on = completion && mask->mode == 2;
+  int result = matchFrom(*mask, 0, text, 0, &c);
+  if (c.on && c.distinct == 1 && !c.text.empty()) {
+    memcpy(completion, c.text.c_str(), c.text.size() + 1);
+    return hasRequired(*mask, c.stop) ? 2 : 1;
+  }
+  return result;
+}
+
+}  // namespace reference
+
+TEST(KuxMask, SameResultsAsTheBacktrackingMatcher) {
+  // Random masks of repeats, classes, fixed runs and optional items against
+  // random texts over a small alphabet, with and without completion.
+  const char* const pieces[] = {"#", "@", "*", "a", "b", "-", "--", "[ab]", "[~#]", "[a-c#]",
+                                "\\(1-3)#", "\\(2-2)a", "\\(0-2)[b1]", "\\3*", "\\-", "\\(1-1)-"};
+  const char alphabet[] = "ab1-x";
+  std::mt19937 random(12);
+  int completed = 0, partial = 0;
+  for (int round = 0; round < 4000; round++) {
+    std::string pattern = random() % 4 == 0 ? "$" : "";
+    for (int n = 1 + random() % 7; n > 0; n--) pattern += pieces[random() % std::size(pieces)];
+    KuxMask* mask = kuxMaskCompile(pattern.c_str());
+    ASSERT_NE(mask, nullptr) << pattern;
+    for (int t = 0; t < 8; t++) {
+      std::string text;
+      for (int n = random() % 9; n > 0; n--) text += alphabet[random() % 5];
+      char mine[KUX_MASK_COMPLETION_MAX + 1], theirs[KUX_MASK_COMPLETION_MAX + 1];
+      int r = kuxMaskMatch(mask, text.c_str(), mine);
+      ASSERT_EQ(r, reference::match(mask, text.c_str(), theirs)) << pattern << " on '" << text << "'";
+      ASSERT_STREQ(mine, theirs) << pattern << " on '" << text << "'";
+      ASSERT_EQ(kuxMaskMatch(mask, text.c_str(), nullptr), reference::match(mask, text.c_str(), nullptr))
+          << pattern << " on '" << text << "'";
+      completed += mine[0] != 0;
+      partial += r == 2;
+    }
+    kuxMaskFree(mask);
+  }
+  // The cases reach the completion and the partial results, not only 0 and 1.
+  EXPECT_GT(completed, 500);
+  EXPECT_GT(partial, 2000);
+}
+
+TEST(KuxMask, RepeatsMatchInPolynomialTime) {
+  // 96 optional digits against 96 digits and an "x": the backtracking search
+  // tried every split of the digits between the items.
+  std::string pattern(96, '#'), text = std::string(96, '7') + "x";
+  KuxMask* mask = kuxMaskCompile(pattern.c_str());
+  EXPECT_EQ(kuxMaskMatch(mask, text.c_str(), nullptr), 0);
+  EXPECT_EQ(kuxMaskMatch(mask, text.substr(0, 96).c_str(), nullptr), 1);
+  kuxMaskFree(mask);
+}
 
 struct MaskCase {
   const char* pattern;

@@ -1,5 +1,6 @@
 // Natural sizes, size attributes, decoration and the apply step, with the
 // test driver's font (7 by 16 pixels) and classic system metrics.
+#include <climits>
 #include <string>
 
 #include "kux_test_driver.h"
@@ -32,6 +33,10 @@ TEST_F(KuxSizes, SizeAttributes) {
       {"SIZE", "40x12", {3, 70, 24}},  // quarter characters across, eighths down
       {"SIZE", "10", {1, 17, 0}},      // 17.5 truncated
       {"SIZE", "x8", {2, 0, 16}},
+      // Counts whose pixels pass the int range are clamped, not wrapped.
+      {"SIZE", "400000000x400000000", {3, 700000000, 800000000}},
+      {"SIZE", "2000000000x2000000000", {3, INT_MAX, INT_MAX}},
+      {"SIZE", "-2000000000x-2000000000", {3, INT_MIN, INT_MIN}},
       {"RASTERSIZE", "320x240", {3, 320, 240}},
       {"RASTERSIZE", "320X240", {1, 320, 0}},  // only a lower-case x splits
       {"RASTERSIZE", "x", {0, 0, 0}},
@@ -138,6 +143,8 @@ TEST_F(KuxSizes, LeafRules) {
       {"list ignores other names", KuxList(nullptr), "0=zzzzzzzz,X=y,1=ab", 5 * cw, ch + 6},
       {"fill in an hbox", KuxFill(), "SIZE=10", 17, 0},
       {"fill in pixels", KuxFill(), "RASTERSIZE=12x40", 12, 0},
+      {"fill of many characters", KuxFill(), "SIZE=400000000", 700000000, 0},
+      {"fill past the int range", KuxFill(), "SIZE=2000000000", INT_MAX, 0},
       {"fill without number", KuxFill(), "", 0, 0},
   };
   for (const auto& c : cases)

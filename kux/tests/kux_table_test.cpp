@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "zel/zel.h"
 
@@ -130,9 +131,26 @@ TEST_F(KuxTableTest, TraversalAndTakeFirst) {
   kuxTableDestroy(t);
 }
 
+TEST_F(KuxTableTest, RemovingAnAbsentKeyTakesItsNode) {
+  // The language's insert rule: the removed key holds a node (value nil), so
+  // "f" lands in a later node than without it and comes out first.
+  KuxTable* t = kuxTableCreate(KUX_KEY_STRING);
+  kuxTableRemove(t, "b");
+  kuxTableSet(t, "f", "1", KUX_VALUE_STRING);
+  kuxTableSet(t, "g", "1", KUX_VALUE_STRING);
+  void* first = kuxTableNext(t, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(text(first), "f");
+  EXPECT_STREQ(text(kuxTableNext(t, first)), "g");
+  EXPECT_STREQ(text(kuxTableTakeFirst(t)), "1");
+  EXPECT_EQ(kuxTableGet(t, "f"), nullptr);
+  kuxTableDestroy(t);
+}
+
 TEST_F(KuxTableTest, DestroyFreesContentsAndLeavesOthers) {
   KuxTable* other = kuxTableCreate(KUX_KEY_STRING);
   kuxTableSet(other, "keep", "value", KUX_VALUE_STRING);
+  unsigned long filled = 0;  // bytes in use with the table full
   auto fill_and_destroy = [&] {
     KuxTable* t = kuxTableCreate(KUX_KEY_STRING);
     for (int i = 0; i < 300; i++) {
@@ -140,20 +158,51 @@ TEST_F(KuxTableTest, DestroyFreesContentsAndLeavesOthers) {
       kuxTableSet(t, s.c_str(), s.c_str(), KUX_VALUE_STRING);
       kuxTableSet(t, ("p" + std::to_string(i)).c_str(), &other, KUX_VALUE_POINTER);
     }
+    filled = used_without_buckets();
     op([&] { kuxTableDestroy(t); });
   };
   fill_and_destroy();  // warm-up: the registry reaches its size
+  zel_collect_garbage(state);
   unsigned long level = used_without_buckets();
   int strings = state->strings.count, boxes = state->userdatas.count, tables = table_count();
-  for (int round = 0; round < 3; round++) {
+  unsigned long table = 0;  // what one filled table adds
+  for (int round = 0; round < 20; round++) {
     fill_and_destroy();
-    EXPECT_EQ(used_without_buckets(), level) << round;
-    EXPECT_EQ(state->strings.count, strings);
-    EXPECT_EQ(state->userdatas.count, boxes);
-    EXPECT_EQ(table_count(), tables);
+    if (round == 0) table = filled - level;
+    // Destroyed contents wait for a collection at most until the state has
+    // doubled since the last one.
+    EXPECT_LE(used_without_buckets(), 2 * (level + table)) << round;
   }
+  // Nothing of them stays reachable: a collection gives everything back.
+  zel_collect_garbage(state);
+  EXPECT_EQ(used_without_buckets(), level);
+  EXPECT_EQ(state->strings.count, strings);
+  EXPECT_EQ(state->userdatas.count, boxes);
+  EXPECT_EQ(table_count(), tables);
   EXPECT_STREQ(text(kuxTableGet(other, "keep")), "value");
   kuxTableDestroy(other);
+}
+
+int collections = 0;
+int countCollection(ZelState*) {
+  collections++;
+  return 0;
+}
+
+TEST_F(KuxTableTest, DestroyingManyTablesCollectsRarely) {
+  // A collection costs everything alive; one per destroyed table made
+  // destroying n elements cost n squared.
+  std::vector<KuxTable*> tables;
+  for (int i = 0; i < 2000; i++) {
+    tables.push_back(kuxTableCreate(KUX_KEY_STRING));
+    kuxTableSet(tables.back(), "TITLE", ("label " + std::to_string(i)).c_str(), KUX_VALUE_STRING);
+  }
+  zel_push_host_closure(state, countCollection, 0);
+  zel_set_tag_method(state, ZEL_TYPE_NIL, "gc");
+  collections = 0;
+  for (KuxTable* t : tables) kuxTableDestroy(t);
+  EXPECT_GE(collections, 1);
+  EXPECT_LE(collections, 12);  // one each time the state has halved at most
 }
 
 TEST_F(KuxTableTest, CloseWithTablesAliveFreesEverything) {

@@ -2,7 +2,7 @@
 
 Reads operations from a file, one per line:
   set n <number> <value>    set s <text> <value>    del n <number>   del s <text>
-('del' stores nil). After each line prints the table size and the keys in
+('del' stores nil, which creates an absent key's entry with the value nil). After each line prints the table size and the keys in
 traversal order ("n:<number>" or "s:<text>"), space-separated.
 """
 import math
@@ -106,12 +106,9 @@ class Table:
         return self.insert(k)
 
     def set(self, k, v):
-        if v is None:
-            i = self.find(k)  # removing an absent key stores nothing
-            if i is not None:
-                self.val[i] = None
-            return
-        i = self.set_slot(k)  # may rehash: index the new arrays
+        # Storing creates the entry even for nil: the key takes a node, its
+        # value nil until written. The slot may come after a rehash.
+        i = self.set_slot(k)
         self.val[i] = v
 
     def order(self):
