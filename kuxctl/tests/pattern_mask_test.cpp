@@ -137,17 +137,45 @@ TEST_F(PatternMask, CaseAndAutofill) {
   EXPECT_EQ(typeAll("12"), "..");
   EXPECT_STREQ(KuxGetAttribute(text, "VALUE"), "12-");  // the fixed character follows
   EXPECT_STREQ(KuxGetAttribute(text, "CARET"), "4");
-  // Deleting the last character does not fill it in again.
-  KuxStoreAttribute(text, "CARET", "4");
-  EXPECT_EQ(edit(kBackspace, "12"), KUX_DEFAULT);
-  EXPECT_EQ(value(), "12");
-  // An edit inside the text is retried with the fill before the old rest:
-  // "1" typed before "34" in "2-34" (caret after "2-"... here at 1).
+}
+
+// The ACTION called directly, while the control still shows the old text and
+// its caret (1-based) and selection.
+int maskEdit(KuxElement* text, const char* old, const char* caret, const char* selection, int key,
+             const char* after) {
+  ktd::typeValue(text, old);
+  KuxStoreAttribute(text, "CARET", caret);
+  KuxStoreAttribute(text, "SELECTION", selection);
+  auto action = KuxCallbackAs<int (*)(KuxElement*, int, const char*)>(
+      KuxGetFunction(KuxGetAttribute(text, "ACTION")));
+  return action(text, key, after);
+}
+
+TEST_F(PatternMask, AutofillAtTheCaret) {
   ASSERT_EQ(KuxPatternMaskSet(text, "/d/d-/d/d", 1, 0), 1);
-  ktd::typeValue(text, "1-34");
-  KuxStoreAttribute(text, "CARET", "2");
-  KuxStoreAttribute(text, "VALUE", "1-34");
-  EXPECT_EQ(edit('2', "12-34"), KUX_DEFAULT);
+  const struct {
+    const char *old, *caret, *selection;
+    int key;
+    const char* after;
+    int result;
+    const char* value;  // the control's text afterwards
+  } cases[] = {
+      // Deleting the last character does not fill it in again.
+      {"12-", "4", nullptr, kBackspace, "12", KUX_DEFAULT, "12-"},
+      {"12-", "3", nullptr, K_DEL, "12", KUX_DEFAULT, "12-"},
+      // Deleting elsewhere fills.
+      {"123", "2", nullptr, K_DEL, "13", KUX_DEFAULT, "13-"},
+      // A digit typed inside the text: retried as the part before the caret,
+      // its fill and the old rest.
+      {"134", "2", nullptr, '2', "1234", KUX_DEFAULT, "12-34"},
+      {"134", "2", "1:2", '2', "1234", KUX_DEFAULT, "12-34"},
+      {"1x4", "2", nullptr, '2', "12x4", KUX_IGNORE, "1x4"},
+      {"134", "4", nullptr, '2', "1342", KUX_IGNORE, "134"},  // at the end: no retry
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(maskEdit(text, c.old, c.caret, c.selection, c.key, c.after), c.result) << c.after;
+    EXPECT_EQ(value(), c.value) << c.after;
+  }
 }
 
 TEST_F(PatternMask, ChecksAndGetters) {
