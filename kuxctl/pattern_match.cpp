@@ -1,6 +1,8 @@
 // Pattern matchers: the state-list matcher (longest match, partial results,
 // fill, case folding) and the backtracking matcher (marked groups).
+#include <cstdint>
 #include <cstring>
+#include <unordered_set>
 
 #include "kuxctl/pattern.h"
 #include "kuxctl/pattern_private.h"
@@ -184,8 +186,8 @@ int stateListMatch(const KuxPatternMachine& m, const Subject& subject, int start
 
 // Past these sizes of one path, or this much work, the match fails (-1)
 // instead of exhausting memory or time.
-constexpr size_t kPathMarksMax = 1 << 20;
-constexpr long kBacktrackStepsMax = 2'000'000;
+constexpr size_t kPathMarksMax = 1 << 18;
+constexpr long kBacktrackStepsMax = 50'000'000;
 
 struct Mark {  // a pass-through or branch met at a text position
   int state, pos;
@@ -197,6 +199,10 @@ struct Note {  // a marked group opened (start) or closed (end) at pos
 struct Choice {  // the way not yet tried at a branch
   int state, pos;
   size_t marks, notes;
+};
+struct Visit {  // a consuming state that accepted, while its way on is tried
+  int state, pos;
+  size_t choices;  // choices made before it
 };
 
 // Each end pairs with the latest unpaired start of its group.
@@ -225,54 +231,98 @@ bool metHere(const std::vector<Mark>& marks, int state, int pos) {
   return false;
 }
 
-int backtrackMatch(const KuxPatternMachine& m, const Subject& subject, int start,
-                   KuxPatternGroupCallback callback, void* data) {
-  std::vector<Mark> marks;
-  std::vector<Note> notes;
-  std::vector<Choice> choices;
-  int s = m.states[0].next1;
-  int pos = start;
-  for (long steps = 0; steps < kBacktrackStepsMax; ++steps) {
-    bool ok = true;
-    if (s == 0) {
-      if (callback) {
-        kuxPatternResetResults();
-        reportGroups(notes, subject, callback, data);
+// Depth-first search over the states with an explicit stack of choices.
+//
+// What follows a consuming state that accepted the character at p depends
+// only on that state and p: the loop marks that could stop a path are those
+// at the current position, and none is at p + 1 yet. So once every way on
+// from such a visit has failed, the pair is remembered and never tried
+// again, which keeps nested repetitions from taking exponential time.
+class Backtracker {
+ public:
+  Backtracker(const KuxPatternMachine& m, const Subject& subject) : m_(m), subject_(subject) {}
+
+  int run(int start, KuxPatternGroupCallback callback, void* data) {
+    int s = m_.states[0].next1;
+    int pos = start;
+    for (long steps = 0; steps < kBacktrackStepsMax; ++steps) {
+      if (s == 0) {
+        if (callback) {
+          kuxPatternResetResults();
+          reportGroups(notes_, subject_, callback, data);
+        }
+        return pos - start;
       }
-      return pos - start;
+      if (step(&s, &pos)) continue;
+      if (tooLong_ || !backtrack(&s, &pos)) return KUX_PATTERN_NO_MATCH;
     }
-    const KuxPatternState& st = m.states[s];
-    if (st.kind == KUX_PATTERN_BRANCH) {
-      if (metHere(marks, s, pos) || marks.size() >= kPathMarksMax) {
-        ok = false;
-      } else {
-        marks.push_back({s, pos});
-        if (st.next1 != st.next2) choices.push_back({st.next1, pos, marks.size(), notes.size()});
-        s = st.next1 != st.next2 ? st.next2 : st.next1;
-      }
-    } else if (isZeroWidth(st)) {
-      ok = zeroWidthHolds(st, subject, pos);
-      s = st.next1;
-    } else if (isConsuming(st)) {
-      ok = accepts(m, s, subject, pos, false);
-      ++pos;
-      s = st.next1;
-    } else {
-      if (st.kind == KUX_PATTERN_GROUP_START) notes.push_back({st.ch, pos, true});
-      if (st.kind == KUX_PATTERN_GROUP_END) notes.push_back({st.ch, pos - 1, false});
-      s = st.next1;
-    }
-    if (ok) continue;
-    if (choices.empty()) return KUX_PATTERN_NO_MATCH;
-    const Choice& c = choices.back();
-    s = c.state;
-    pos = c.pos;
-    marks.resize(c.marks);
-    notes.resize(c.notes);
-    choices.pop_back();
+    return KUX_PATTERN_NO_MATCH;
   }
-  return KUX_PATTERN_NO_MATCH;
-}
+
+ private:
+  // One state: false when the path fails here.
+  bool step(int* s, int* pos) {
+    const KuxPatternState& st = m_.states[*s];
+    if (st.kind == KUX_PATTERN_BRANCH) {
+      if (metHere(marks_, *s, *pos)) return false;
+      if (marks_.size() >= kPathMarksMax) {
+        tooLong_ = true;  // no shorter path stands in for this one
+        return false;
+      }
+      marks_.push_back({*s, *pos});
+      if (st.next1 == st.next2) {
+        *s = st.next1;
+        return true;
+      }
+      choices_.push_back({st.next1, *pos, marks_.size(), notes_.size()});
+      *s = st.next2;
+      return true;
+    }
+    if (isZeroWidth(st)) {
+      *s = st.next1;
+      return zeroWidthHolds(st, subject_, *pos);
+    }
+    if (isConsuming(st)) {
+      if (failed_.count(key(*s, *pos)) || !accepts(m_, *s, subject_, *pos, false)) return false;
+      visits_.push_back({*s, *pos, choices_.size()});
+      ++*pos;
+      *s = st.next1;
+      return true;
+    }
+    if (st.kind == KUX_PATTERN_GROUP_START) notes_.push_back({st.ch, *pos, true});
+    if (st.kind == KUX_PATTERN_GROUP_END) notes_.push_back({st.ch, *pos - 1, false});
+    *s = st.next1;
+    return true;
+  }
+
+  // Resumes at the latest choice; false when none is left.
+  bool backtrack(int* s, int* pos) {
+    if (choices_.empty()) return false;
+    Choice c = choices_.back();
+    choices_.pop_back();
+    // Visits made after this choice was taken have failed on every way on.
+    while (!visits_.empty() && visits_.back().choices > choices_.size()) {
+      failed_.insert(key(visits_.back().state, visits_.back().pos));
+      visits_.pop_back();
+    }
+    *s = c.state;
+    *pos = c.pos;
+    marks_.resize(c.marks);
+    notes_.resize(c.notes);
+    return true;
+  }
+
+  static uint64_t key(int state, int pos) { return uint64_t(uint32_t(state)) << 32 | uint32_t(pos); }
+
+  const KuxPatternMachine& m_;
+  const Subject& subject_;
+  std::vector<Mark> marks_;
+  std::vector<Note> notes_;
+  std::vector<Choice> choices_;
+  std::vector<Visit> visits_;
+  std::unordered_set<uint64_t> failed_;
+  bool tooLong_ = false;
+};
 
 }  // namespace
 
@@ -284,6 +334,6 @@ int kuxPatternMatchLength(const char* text, const KuxPatternMachine* machine, in
   Subject subject{reinterpret_cast<const unsigned char*>(text), int(strlen(text))};
   if (start < 0 || start > subject.length) return KUX_PATTERN_NO_MATCH;
   if (machine->states[0].ch == 'd')
-    return backtrackMatch(*machine, subject, start, groupCallback, callbackData);
+    return Backtracker(*machine, subject).run(start, groupCallback, callbackData);
   return stateListMatch(*machine, subject, start, fill, caseInsensitive != 0);
 }

@@ -171,11 +171,14 @@ TEST(PatternMatch, LongTexts) {
   EXPECT_EQ(match(wide, "a29"), 3);
 }
 
-// A backtracking search that would run for ages gives up with -1.
-TEST(PatternMatch, BacktrackingGivesUp) {
-  std::string text(40, 'a');
+// Nested repetitions fail in polynomial time; a path longer than the
+// backtracking matcher's limit fails with -1.
+TEST(PatternMatch, BacktrackingLimits) {
+  std::string text(5000, 'a');
   EXPECT_EQ(match("{(a|a)*}b", text), -1);
-  EXPECT_EQ(match("{(a|a)*}", text), 40);  // found at once
+  EXPECT_EQ(match("{((a*)*|a)*}b", text.substr(0, 500)), -1);
+  EXPECT_EQ(match("{(a|a)*}", text), 5000);
+  EXPECT_EQ(match("{a}*", std::string(300000, 'a')), -1);
 }
 
 }  // namespace
