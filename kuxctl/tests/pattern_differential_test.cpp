@@ -300,9 +300,16 @@ std::unique_ptr<pcre2_code, PcreFree> pcreCompile(const std::string& pattern, ui
 
 // PCRE2's result code on the text (> 0 match, PCRE2_ERROR_PARTIAL, ...); the
 // match data keeps the spans.
+// PCRE2's backtracking gives up sooner than its default allows: the few
+// patterns that need more are counted, not waited for.
 int pcreMatch(pcre2_code* code, const std::string& text, uint32_t options, pcre2_match_data* data) {
+  static pcre2_match_context* context = [] {
+    pcre2_match_context* c = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(c, 200000);
+    return c;
+  }();
   return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.c_str()), text.size(), 0, options, data,
-                     nullptr);
+                     context);
 }
 
 enum Verdict { kNone, kPartial, kComplete };
