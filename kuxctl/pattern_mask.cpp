@@ -206,6 +206,11 @@ bool inRange(const Mask& m, const char* text) {
   return true;
 }
 
+// The 0-based position before a 1-based one, kept inside a text.
+int positionBefore(int position, int length) {
+  return int(std::clamp(long(position) - 1, 0L, long(length)));
+}
+
 struct Verdict {
   bool accepted = false;
   bool complete = false;
@@ -246,8 +251,9 @@ Verdict editCheck(const Mask& m, int key, std::string* text, int edit) {
   int oldLength = int(old.size());
   // The edit position: the caret (1-based) before the edit, 0 when unknown.
   int caret;
-  int p = readInt(KuxGetAttribute(m.element, "CARET"), &caret) == Read::kOk ? caret - 1 : 0;
-  p = std::clamp(p, 0, oldLength);
+  int p = readInt(KuxGetAttribute(m.element, "CARET"), &caret) == Read::kOk
+              ? positionBefore(caret, oldLength)
+              : 0;
   // Deleting the last character must not fill it in again.
   if ((key == kBackspace && p == oldLength) || (key == K_DEL && p == oldLength - 1))
     autofill = false;
@@ -258,7 +264,7 @@ Verdict editCheck(const Mask& m, int key, std::string* text, int edit) {
   // position, then put the old rest back.
   int first, second;
   readPair(KuxGetAttribute(m.element, "SELECTION"), &first, &second);
-  if (first != second) p = std::clamp(second - 1, 0, oldLength);
+  if (first != second) p = positionBefore(second, oldLength);
   std::string tail = old.substr(size_t(p));
   long keep = long(text->size()) - (oldLength - p);
   text->resize(size_t(std::clamp(keep, 0L, long(text->size()))));
