@@ -20,6 +20,7 @@
 // records are process-wide and unlocked.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,10 @@ struct KuxPatternState {
 // State 0 is the entry: kind 1, next1 = the pattern's first state, next2 = the
 // number of states, ch 'd' when the pattern has marked groups (backtracking
 // matcher), else 'e'. Reaching state 0 again means acceptance.
+struct KuxPatternIndex;  // what the compiler derives for the matcher
 struct KuxPatternMachine {
   std::vector<KuxPatternState> states;
+  std::shared_ptr<const KuxPatternIndex> index;
 };
 
 // Compiles a pattern. Returns 0 with *machine set (the caller frees it with

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "kuxctl/pattern.h"
+#include "kuxctl/pattern_private.h"
 
 namespace {
 
@@ -318,6 +319,7 @@ int kuxPatternCompile(const char* pattern, KuxPatternMachine** machine) {
     m->states[final].next1 = m->states[final].next2 = 0;
     m->states[0] = {static_cast<unsigned char>(compiler.markedGroups ? 'd' : 'e'),
                     KUX_PATTERN_BRANCH, wayIn, final + 1};
+    if (!compiler.markedGroups) kuxPatternBuildIndex(m);
   } catch (const std::bad_alloc&) {
     delete m;
     return -2;

@@ -12,6 +12,8 @@
 // marked groups able to match it (an empty span is never reported).
 //
 // Oracles:
+// - the state-list matcher runs deterministically where it can; the same
+//   pattern behind a line start makes it walk its lists, with the same results;
 // - the state-list matcher's length is glibc regexec's (REG_EXTENDED,
 //   "^(P)", leftmost-longest) whenever it gives one;
 // - its verdict is complete when PCRE2 matches "^(?:P)$", partial (-4) when
@@ -368,7 +370,10 @@ TEST(PatternDifferential, StateListMatcherAgainstPosixAndPcre2) {
     Node n = g.pattern();
     std::string pattern = translate(n, Syntax::kEngine, false);
     auto machine = compile(pattern);
-    if (!machine) continue;
+    // A line start that holds changes nothing, but keeps the matcher from
+    // running deterministically: both ways must agree.
+    auto walked = compile("^" + pattern);
+    if (!machine || !walked) continue;
     for (bool fold : {false, true}) {
       Oracles oracles(n, fold);
       if (!oracles.whole) continue;
@@ -377,6 +382,11 @@ TEST(PatternDifferential, StateListMatcherAgainstPosixAndPcre2) {
         std::string fill;
         int r = kuxPatternMatchLength(text.c_str(), machine.get(), 0, nullptr, nullptr, &fill, fold);
         SCOPED_TRACE(pattern + " on '" + text + "'" + (fold ? " folded" : ""));
+        std::string walkedFill;
+        ASSERT_EQ(kuxPatternMatchLength(text.c_str(), walked.get(), 0, nullptr, nullptr, &walkedFill, fold), r);
+        if (!text.empty()) {  // at 0 the line start itself keeps the fill empty
+          ASSERT_EQ(walkedFill, fill);
+        }
         int posix = oracles.posixLength(text);
         if (r != KUX_PATTERN_PARTIAL)
           ASSERT_EQ(r, posix);
