@@ -36,7 +36,7 @@ struct KuxPatternIndex {
   enum Role : unsigned char { kInert, kAccept, kConsume, kZeroWidth };
   std::vector<Role> roles;
   // For each state a run can be sent to (state 0's next1 and the next1 of
-  // every other non-branch state): the states it stands for once branches and
+  // every consuming or zero-width state): the states it stands for once branches and
   // pass-throughs are followed (next2 first), from closureStart[s] to
   // closureStart[s + 1]. Empty when the lists would be too large; runs then
   // follow the branches themselves.

@@ -148,7 +148,8 @@ void kuxPatternBuildIndex(KuxPatternMachine* m) {
   std::vector<bool> target(n, false);
   target[size_t(m->states[0].next1)] = true;
   for (size_t s = 1; s < n; ++s)
-    if (m->states[s].kind != KUX_PATTERN_BRANCH) target[size_t(m->states[s].next1)] = true;
+    if (index->roles[s] == KuxPatternIndex::kConsume || index->roles[s] == KuxPatternIndex::kZeroWidth)
+      target[size_t(m->states[s].next1)] = true;
   StateList list;
   prepareLists(n, &list, &list);
   index->closureStart.assign(n + 1, 0);

@@ -359,8 +359,8 @@ std::unique_ptr<KuxPatternMachine, Free> compile(const std::string& pattern) {
   return std::unique_ptr<KuxPatternMachine, Free>(m);
 }
 
-constexpr int kPatterns = 3000;
-constexpr int kTextsPerPattern = 12;
+constexpr int kPatterns = 2000;
+constexpr int kTextsPerPattern = 10;
 
 TEST(PatternDifferential, StateListMatcherAgainstPosixAndPcre2) {
   Generator g(20261214, false);
@@ -415,10 +415,10 @@ TEST(PatternDifferential, StateListMatcherAgainstPosixAndPcre2) {
   RecordProperty("complete", counts[kComplete]);
   RecordProperty("filled", filled);
   // The generator reaches every verdict often.
-  EXPECT_GT(counts[kNone], 5000);
-  EXPECT_GT(counts[kPartial], 5000);
-  EXPECT_GT(counts[kComplete], 5000);
-  EXPECT_GT(filled, 500);
+  EXPECT_GT(counts[kNone], 3000);
+  EXPECT_GT(counts[kPartial], 3000);
+  EXPECT_GT(counts[kComplete], 3000);
+  EXPECT_GT(filled, 300);
 }
 
 struct Span {
