@@ -87,6 +87,36 @@ bool kuxPatternAccepts(const KuxPatternMachine& m, int s, unsigned char c, bool 
   }
 }
 
+std::bitset<256> kuxPatternAcceptedSet(const KuxPatternMachine& m, int s, bool fold) {
+  std::bitset<256> set;
+  const KuxPatternState& st = m.states[size_t(s)];
+  if (st.kind != KUX_PATTERN_CLASS) {
+    for (int c = 0; c < 256; ++c) {
+      auto u = static_cast<unsigned char>(c);
+      set[u] = st.kind == KUX_PATTERN_CHAR           ? sameCharacter(u, st.ch, fold)
+               : st.kind == KUX_PATTERN_ESCAPE_CLASS ? escapeClassAccepts(st.ch, u)
+                                                     : u != '\n';  // any
+    }
+    return set;
+  }
+  // A class: its members' characters, then the negation.
+  for (int i = s + 1; i < st.next1; ++i) {
+    const KuxPatternState& member = m.states[size_t(i)];
+    bool range = member.kind == KUX_PATTERN_CLASS_RANGE;
+    if (!range && member.kind != KUX_PATTERN_CLASS_MEMBER) continue;  // never-matching members
+    unsigned char first = member.ch;
+    unsigned char last = range ? static_cast<unsigned char>(member.next1) : first;
+    for (int c = first; c <= last; ++c) set[size_t(c)] = true;
+    if (!fold) continue;
+    for (int c = 0; c < 256; ++c) {
+      unsigned char lc = lower(static_cast<unsigned char>(c));
+      if (lc >= lower(first) && lc <= lower(last)) set[size_t(c)] = true;
+    }
+  }
+  if (st.next2) set.flip();
+  return set;
+}
+
 int kuxPatternMatchLength(const char* text, const KuxPatternMachine* machine, int start,
                           KuxPatternGroupCallback groupCallback, void* callbackData,
                           std::string* fill, int caseInsensitive) {

@@ -60,8 +60,9 @@ bool kuxPatternIsZeroWidth(const KuxPatternState& state);
 // Does the zero-width state hold at pos?
 bool kuxPatternZeroWidthHolds(const KuxPatternState& state, const KuxPatternSubject& subject,
                               int pos);
-// Does the consuming state s accept the character c?
+// Does the consuming state s accept the character c? The set of all it accepts.
 bool kuxPatternAccepts(const KuxPatternMachine& machine, int s, unsigned char c, bool fold);
+std::bitset<256> kuxPatternAcceptedSet(const KuxPatternMachine& machine, int s, bool fold);
 
 int kuxPatternStateListMatch(const KuxPatternMachine& machine, const KuxPatternSubject& subject,
                              int start, std::string* fill, bool fold);

@@ -140,9 +140,7 @@ void kuxPatternBuildIndex(KuxPatternMachine* m) {
     if (kuxPatternIsZeroWidth(m->states[s])) index->roles[s] = KuxPatternIndex::kZeroWidth;
     if (!kuxPatternIsConsuming(m->states[s])) continue;
     index->roles[s] = KuxPatternIndex::kConsume;
-    for (int c = 0; c < 256; ++c)
-      for (bool fold : {false, true})
-        index->accepted[fold][s][size_t(c)] = kuxPatternAccepts(*m, int(s), c, fold);
+    for (bool fold : {false, true}) index->accepted[fold][s] = kuxPatternAcceptedSet(*m, int(s), fold);
   }
   // Closures of the states a run can be sent to.
   std::vector<bool> target(n, false);
