@@ -17,6 +17,7 @@ constexpr long kBacktrackStepsMax = 50'000'000;
 
 struct Mark {  // a pass-through or branch met at a text position
   int state, pos;
+  int previous;  // the index of the state's mark before this one, -1 for none
 };
 struct Note {  // a marked group opened (start) or closed (end) at pos
   int group, pos;
@@ -49,14 +50,6 @@ void reportGroups(const std::vector<Note>& notes, const KuxPatternSubject& subje
   }
 }
 
-// Was the state met at pos on the current path? Positions never decrease
-// along a path, so only the marks at the end of it can be at pos.
-bool metHere(const std::vector<Mark>& marks, int state, int pos) {
-  for (size_t i = marks.size(); i-- > 0 && marks[i].pos == pos;)
-    if (marks[i].state == state) return true;
-  return false;
-}
-
 // Depth-first search over the states with an explicit stack of choices.
 //
 // What follows a consuming state that accepted the character at p depends
@@ -66,7 +59,8 @@ bool metHere(const std::vector<Mark>& marks, int state, int pos) {
 // again, which keeps nested repetitions from taking exponential time.
 class Backtracker {
  public:
-  Backtracker(const KuxPatternMachine& m, const KuxPatternSubject& subject) : m_(m), subject_(subject) {}
+  Backtracker(const KuxPatternMachine& m, const KuxPatternSubject& subject)
+      : m_(m), subject_(subject), lastMark_(m.states.size(), -1) {}
 
   int run(int start, KuxPatternGroupCallback callback, void* data) {
     int s = m_.states[0].next1;
@@ -90,12 +84,13 @@ class Backtracker {
   bool step(int* s, int* pos) {
     const KuxPatternState& st = m_.states[*s];
     if (st.kind == KUX_PATTERN_BRANCH) {
-      if (metHere(marks_, *s, *pos)) return false;
+      if (metHere(*s, *pos)) return false;
       if (marks_.size() >= kPathMarksMax) {
         tooLong_ = true;  // no shorter path stands in for this one
         return false;
       }
-      marks_.push_back({*s, *pos});
+      marks_.push_back({*s, *pos, lastMark_[size_t(*s)]});
+      lastMark_[size_t(*s)] = int(marks_.size()) - 1;
       if (st.next1 == st.next2) {
         *s = st.next1;
         return true;
@@ -135,9 +130,19 @@ class Backtracker {
     }
     *s = c.state;
     *pos = c.pos;
-    marks_.resize(c.marks);
+    while (marks_.size() > c.marks) {
+      lastMark_[size_t(marks_.back().state)] = marks_.back().previous;
+      marks_.pop_back();
+    }
     notes_.resize(c.notes);
     return true;
+  }
+
+  // Was the state met at pos on the current path? Positions never decrease
+  // along a path, so only its latest mark can be at pos.
+  bool metHere(int state, int pos) const {
+    int i = lastMark_[size_t(state)];
+    return i >= 0 && marks_[size_t(i)].pos == pos;
   }
 
   static uint64_t key(int state, int pos) { return uint64_t(uint32_t(state)) << 32 | uint32_t(pos); }
@@ -145,6 +150,7 @@ class Backtracker {
   const KuxPatternMachine& m_;
   const KuxPatternSubject& subject_;
   std::vector<Mark> marks_;
+  std::vector<int> lastMark_;  // per state: the index of its latest mark, -1 for none
   std::vector<Note> notes_;
   std::vector<Choice> choices_;
   std::vector<Visit> visits_;
