@@ -9,7 +9,7 @@ TEST(KuxwinOpen, DesktopIsTheTestScreen) {
   kuxSetDriver(kuxwinDriver());
   ASSERT_EQ(KuxOpen(), 0);
   EXPECT_NE(KuxGetGlobal("HINSTANCE"), nullptr);
-  probe::Rect desktop = probe::desktopRect();
+  probe::Rect desktop = probe::windowRect(probe::desktop());
   EXPECT_EQ(desktop.right, 1920);
   EXPECT_EQ(desktop.bottom, 1200);
   KuxClose();

@@ -161,6 +161,7 @@ int threadWindowCount() {
   }
   return count;
 }
+void* desktop() { return GetDesktopWindow(); }
 void* foreground() { return GetForegroundWindow(); }
 void* activeWindow() { return GetActiveWindow(); }
 

@@ -94,6 +94,7 @@ void* font(void* w);                   // WM_GETFONT
 int tooltipCount();
 bool classRegistered(const char* name);
 int threadWindowCount();  // top-level windows of this thread, visible or not
+void* desktop();
 void* foreground();
 void* activeWindow();
 void pump();              // handles every queued message
