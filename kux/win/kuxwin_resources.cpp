@@ -63,11 +63,13 @@ void createFont(KuxElement* e, const KuxwFont& font) {
 
 bool fontless(KuxElement* e) { return kuxwinIsKind(e, {kuxKindFill, kuxKindHbox, kuxKindVbox}); }
 
+// Copies: the value may be a caller's temporary or the table's own text.
 void storeFont(KuxElement* e, const char* value) {
   const char* description = kuxwFontNameDescription(value);
-  const char* stored = description ? description : value;
-  kuxEnvSetAttribute(e, "WINFONT", stored);
-  kuxEnvSetAttribute(e, "FONT", stored);
+  std::string stored = description ? description : value ? value : "";
+  const char* kept = description || value ? stored.c_str() : nullptr;
+  kuxEnvStoreAttribute(e, "WINFONT", kept);
+  kuxEnvStoreAttribute(e, "FONT", kept);
 }
 
 void setWinFont(KuxElement* e, const char* value);
