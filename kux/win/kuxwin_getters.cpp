@@ -334,6 +334,8 @@ const char* kuxwinGetDefaultAttribute(KuxElement* e, const char* name) {
 
 const char* kuxwinTempText(const std::string& s) { return text(s); }
 
+KuxElement* kuxwinActiveToggle(KuxElement* radio) { return activeToggle(radio); }
+
 const char* kuxwinActiveToggleName(KuxElement* radio) {
   KuxElement* t = activeToggle(radio);
   return t ? KuxGetName(t) : nullptr;

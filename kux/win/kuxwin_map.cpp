@@ -298,8 +298,8 @@ void mapRadio(KuxElement* e) {
     if (!checked || checked->kind != kuxKindToggle) checked = kuxwinFirstToggle;
     if (HWND w = kuxwinWindow(checked)) SendMessageA(w, BM_SETCHECK, BST_CHECKED, 0);
   } else {
-    const char* name = kuxwinActiveToggleName(e);
-    checked = name ? KuxGetHandle(name) : nullptr;
+    // The checked toggle itself: it may have no registered name.
+    checked = kuxwinActiveToggle(e);
   }
   kuxwinFirstToggle = nullptr;
   if (!checked) return;

@@ -70,6 +70,8 @@ const char* kuxwinGetAttribute(KuxElement* e, const char* name);
 const char* kuxwinGetDefaultAttribute(KuxElement* e, const char* name);
 const char* kuxwinTempText(const std::string& text);
 const char* kuxwinActiveToggleName(KuxElement* radio);
+// The first checked toggle in a radio's boxes and frames, or NULL.
+KuxElement* kuxwinActiveToggle(KuxElement* radio);
 
 // ---- Fonts, scroll bars, tooltips, tray, brushes (kuxwin_resources.cpp) -----------
 void kuxwinSetFontRow(KuxElement* e, const char* name, const char* value);

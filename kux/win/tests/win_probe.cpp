@@ -191,20 +191,22 @@ POINT screenPoint(void* w, int x, int y) {
 }
 }  // namespace
 
-void leftPress(void* w, int x, int y) {
+void leftClick(void* w, int x, int y) {
   POINT p = screenPoint(w, x, y);
   mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, p.x, p.y);
-  pump();
   mouse(MOUSEEVENTF_LEFTDOWN, 0, 0);
-  pump();
-}
-void leftRelease() {
   mouse(MOUSEEVENTF_LEFTUP, 0, 0);
-  pump();
 }
-void leftClick(void* w, int x, int y) {
-  leftPress(w, x, y);
-  leftRelease();
+
+void* bigIcon(void* w) { return reinterpret_cast<void*>(SendMessageA(hwnd(w), WM_GETICON, ICON_BIG, 0)); }
+
+namespace {
+void CALLBACK quitTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  PostQuitMessage(0);
 }
+}  // namespace
+
+void quitAfter(int milliseconds) { SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), quitTimer); }
 
 }  // namespace probe

@@ -98,8 +98,10 @@ void* desktop();
 void* foreground();
 void* activeWindow();
 void pump();              // handles every queued message
-void leftClick(void* w, int x, int y);  // real input through SendInput, client coordinates
-void leftPress(void* w, int x, int y);
-void leftRelease();
+// Real input through SendInput at client coordinates; queued, not handled here.
+void leftClick(void* w, int x, int y);
+void* bigIcon(void* w);  // WM_GETICON ICON_BIG
+// Posts WM_QUIT from a thread timer after the delay (ends a waiting loop).
+void quitAfter(int milliseconds);
 
 }  // namespace probe
