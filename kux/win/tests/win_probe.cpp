@@ -198,6 +198,25 @@ void leftClick(void* w, int x, int y) {
   mouse(MOUSEEVENTF_LEFTUP, 0, 0);
 }
 
+void leftDown(void* w, int x, int y) {
+  POINT p = screenPoint(w, x, y);
+  mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, p.x, p.y);
+  mouse(MOUSEEVENTF_LEFTDOWN, 0, 0);
+}
+void leftUp() { mouse(MOUSEEVENTF_LEFTUP, 0, 0); }
+
+Rgb systemColor(int index) {
+  COLORREF c = GetSysColor(index);
+  return {GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+void settle(int milliseconds) {
+  pump();
+  GdiFlush();
+  Sleep(static_cast<DWORD>(milliseconds));
+  pump();
+}
+
 void* bigIcon(void* w) { return reinterpret_cast<void*>(SendMessageA(hwnd(w), WM_GETICON, ICON_BIG, 0)); }
 
 namespace {

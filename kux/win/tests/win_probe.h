@@ -100,7 +100,15 @@ void* activeWindow();
 void pump();              // handles every queued message
 // Real input through SendInput at client coordinates; queued, not handled here.
 void leftClick(void* w, int x, int y);
+void leftDown(void* w, int x, int y);  // moves there and presses, without releasing
+void leftUp();
 void* bigIcon(void* w);  // WM_GETICON ICON_BIG
+struct Rgb {
+  int red, green, blue;
+};
+Rgb systemColor(int index);  // GetSysColor
+// Handles the queued messages, lets the display catch up, handles them again.
+void settle(int milliseconds);
 // Posts WM_QUIT from a thread timer after the delay (ends a waiting loop).
 void quitAfter(int milliseconds);
 
