@@ -15,6 +15,7 @@ HINSTANCE kuxwinInstance;
 namespace {
 
 char dialogBackground[8];
+HDC measuringContext;  // see measure()
 
 int open() {
   kuxwinInstance = GetModuleHandleA(nullptr);
@@ -42,6 +43,8 @@ void closeStart() {
 }
 
 void closeFinish() {
+  if (measuringContext) DeleteDC(measuringContext);
+  measuringContext = nullptr;
   kuxwinFontCacheFree();
   kuxwinBrushCacheFree();
 }
@@ -52,14 +55,15 @@ HFONT fontOf(KuxElement* e) {
   return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 }
 
+// One screen-compatible memory context measures every text: its metrics are
+// a window context's, without a context taken and released per measurement.
+
 template <typename Measure>
 void measure(KuxElement* e, Measure m) {
-  HWND w = kuxwinWindow(e);
-  HDC dc = GetDC(w);
-  HGDIOBJ old = SelectObject(dc, fontOf(e));
-  m(dc);
-  SelectObject(dc, old);
-  ReleaseDC(w, dc);
+  if (!measuringContext) measuringContext = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(measuringContext, fontOf(e));
+  m(measuringContext);
+  SelectObject(measuringContext, old);
 }
 
 void textMetrics(KuxElement* e, int* aveCharWidth, int* height) {
