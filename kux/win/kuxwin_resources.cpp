@@ -162,8 +162,6 @@ void kuxwinFontCacheFree() {
   fontCache.clear();
 }
 
-int kuxwinFontCacheSize() { return static_cast<int>(fontCache.size()); }
-
 void kuxwinSetScrollbar(KuxElement* canvas, bool horizontal) {
   HWND w = kuxwinWindow(canvas);
   if (!w) return;
@@ -221,8 +219,6 @@ void kuxwinTipDestroy() {
   if (tipWindow) DestroyWindow(tipWindow);
   tipWindow = nullptr;
 }
-
-HWND kuxwinTipWindow() { return tipWindow; }
 
 void kuxwinSetTrayRow(KuxElement* e, const char* name, const char* value) {
   HWND w = kuxwinWindow(e);
