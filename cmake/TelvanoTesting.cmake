@@ -3,7 +3,8 @@
 # telvano_add_tests(<library> [LIBS extra...] [SOURCES support.cpp...])
 #   Every tests/<unit>_test.cpp of the calling folder becomes one GoogleTest
 #   program, <library>_<unit>_test, linked with <library>. Its tests are
-#   labelled "portable" so the sanitizer run can select them.
+#   labelled "portable" so the sanitizer run can select them. Files named
+#   tests/*_wine_test.cpp are Wine programs (TelvanoWine.cmake), not these.
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -16,6 +17,7 @@ set(TELVANO_PYTHON "/usr/bin/python3" CACHE FILEPATH "Python used by the test or
 function(telvano_add_tests library)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  list(FILTER test_files EXCLUDE REGEX "_wine_test\\.cpp$")
   foreach(test_file ${test_files})
     get_filename_component(unit ${test_file} NAME_WE)
     set(target ${library}_${unit})

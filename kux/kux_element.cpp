@@ -292,8 +292,13 @@ KuxElement* KuxImage(unsigned width, unsigned height, const unsigned char* pixel
   KuxStoreAttributeF(e, "WIDTH", "%u", width);
   KuxStoreAttributeF(e, "HEIGHT", "%u", height);
   size_t bytes = size_t(width) * size_t(height);
-  e->kindData = malloc(bytes ? bytes : 1);
-  if (e->kindData && pixels) memcpy(e->kindData, pixels, bytes);
+  if (pixels && bytes) {
+    e->kindData = malloc(bytes);
+    if (e->kindData) {
+      memcpy(e->kindData, pixels, bytes);
+      e->pixelCount = bytes;
+    }
+  }
   return e;
 }
 

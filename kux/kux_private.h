@@ -1,6 +1,8 @@
 // Kux internals shared by the core units, the driver and the classes.
 #pragma once
 
+#include <cstddef>
+
 #include "kux/kux.h"
 #include "kux/kux_table.h"
 
@@ -21,6 +23,8 @@ struct KuxElement {
   int naturalWidth, naturalHeight;
   int currentWidth, currentHeight;
   void* kindData;  // image pixels (owned) or key-action table (the caller's)
+  // Pixels an image was made with (WIDTH and HEIGHT may change later); 0: none.
+  size_t pixelCount;
   KuxElement* brother;
   KuxElement* firstChild;
   KuxElement* parent;

@@ -1,0 +1,114 @@
+// Internals shared by the Windows driver's units (winelib code only).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include <initializer_list>
+
+#include "kux/kux_private.h"
+
+extern HINSTANCE kuxwinInstance;
+
+// ---- Window table and map state (kuxwin_map.cpp) ---------------------------------
+extern HWND kuxwinParentWindow;
+extern KuxElement* kuxwinParentElement;
+extern KuxElement* kuxwinFirstToggle;
+void kuxwinHwndTableAdd(HWND window, KuxElement* e);
+void kuxwinHwndTableRemove(KuxElement* e);
+void kuxwinHwndTableClear();
+// NULL for a handle that is not a window, a window of another thread, or one
+// the toolkit did not make.
+KuxElement* kuxwinElementFromHwnd(HWND window);
+// The element's window, or NULL for kinds whose handle is no window of theirs.
+HWND kuxwinWindow(KuxElement* e);
+bool kuxwinIsKind(KuxElement* e, std::initializer_list<const char*> kinds);
+void kuxwinMap(KuxElement* e);
+void kuxwinRegisterControlClasses();
+void kuxwinUnregisterControlClasses();
+void kuxwinSubclass(KuxElement* e, const char* savedAs, WNDPROC procedure);
+// The procedure a subclass replaced, saved under the attribute.
+WNDPROC kuxwinSavedProc(KuxElement* e, const char* savedAs);
+void kuxwinReapplyAttribute(KuxElement* e, const char* name);
+
+// ---- Mapping dispatch, unmapping, menus (kuxwin_unmap.cpp) -----------------------
+void kuxwinMapElement(KuxElement* e);
+void kuxwinMapWithParent(KuxElement* e, KuxElement* parent);
+void kuxwinUnmap(KuxElement* e);
+HMENU kuxwinSetDialogMenu(KuxElement* dialog);
+HMENU kuxwinMapMenuItems(KuxElement* menu);
+HMENU kuxwinCreatePopupMenu(KuxElement* menu);
+std::string kuxwinMenuLabel(KuxElement* item, const char* title);
+void kuxwinRedrawMenuBar(KuxElement* e);
+int kuxwinPopupMenu(KuxElement* menu, int x, int y);
+// Clears every reference the driver keeps to an element that goes away.
+void kuxwinForgetElement(KuxElement* e);
+
+// ---- Setters (kuxwin_setters.cpp, kuxwin_values.cpp) -----------------------------
+void kuxwinSetAttribute(KuxElement* e, const char* name, const char* value);
+void kuxwinCallSetter(KuxElement* e, const char* name, const char* value);
+int kuxwinParseBoolean(const char* text);
+int kuxwinGetBoolean(KuxElement* e, const char* name);
+bool kuxwinGetColor(KuxElement* e, const char* name, COLORREF* colour);
+void kuxwinSetClassBackground(KuxElement* e);
+void kuxwinApplyCursor(KuxElement* e);
+void kuxwinRelayout(KuxElement* e);
+std::string kuxwinToCrLf(const char* text);
+// Value rows (kuxwin_values.cpp).
+void kuxwinSetValue(KuxElement* e, const char* name, const char* value);
+void kuxwinSetVisibleRow(KuxElement* e, const char* name, const char* value);
+void kuxwinSetVisible(KuxElement* e, const char* value);
+void kuxwinSetListItem(KuxElement* e, int n, const char* value);
+void kuxwinSetTextRow(KuxElement* e, const char* name, const char* value);
+void kuxwinSetMask(KuxElement* e, const char* name, const char* value);
+void kuxwinListApplyValue(KuxElement* list, HWND window, const char* value);
+bool kuxwinIsDropDown(KuxElement* list);
+
+// ---- Getters (kuxwin_getters.cpp) -------------------------------------------------
+const char* kuxwinGetAttribute(KuxElement* e, const char* name);
+const char* kuxwinGetDefaultAttribute(KuxElement* e, const char* name);
+const char* kuxwinTempText(const std::string& text);
+const char* kuxwinActiveToggleName(KuxElement* radio);
+// The first checked toggle in a radio's boxes and frames, or NULL.
+KuxElement* kuxwinActiveToggle(KuxElement* radio);
+
+// ---- Fonts, scroll bars, tooltips, tray, brushes (kuxwin_resources.cpp) -----------
+void kuxwinSetFontRow(KuxElement* e, const char* name, const char* value);
+void kuxwinMapFontAttribute(KuxElement* e);
+void kuxwinMapFont(KuxElement* e);
+void kuxwinFontCacheFree();
+void kuxwinSetScrollbar(KuxElement* canvas, bool horizontal);
+void kuxwinSetTip(KuxElement* e, const char* text);
+void kuxwinTipMap(KuxElement* e);
+void kuxwinTipDestroy();
+void kuxwinSetTrayRow(KuxElement* e, const char* name, const char* value);
+int kuxwinBrush(COLORREF colour);
+HBRUSH kuxwinBrushOfSlot(int slot);
+void kuxwinBrushCacheFree();
+
+// ---- Images and owner drawing (kuxwin_images.cpp) ----------------------------------
+void kuxwinMapImage(KuxElement* image);
+void kuxwinFreeImage(KuxElement* image);
+HICON kuxwinImageIcon(const char* name, HWND window, const char* kind);
+HBITMAP kuxwinImageBitmap(const char* name, HWND window);
+void kuxwinDrawImageButton(KuxElement* e, const DRAWITEMSTRUCT* item);
+void kuxwinDrawLabel(KuxElement* e, const DRAWITEMSTRUCT* item);
+LRESULT CALLBACK kuxwinFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK kuxwinInactiveProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Window procedures (kuxwin_procs.cpp) ------------------------------------------
+extern HWND kuxwinLastWindow;
+LRESULT CALLBACK kuxwinDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK kuxwinCanvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK kuxwinButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK kuxwinTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Calls the callback named by the attribute with the element and the
+// arguments; KUX_DEFAULT when the attribute or the function is missing.
+template <typename... Args>
+int kuxwinCall(KuxElement* e, const char* attribute, Args... args) {
+  const char* name = KuxGetAttribute(e, attribute);
+  KuxCallback f = name ? KuxGetFunction(name) : nullptr;
+  if (!f) return KUX_DEFAULT;
+  return KuxCallbackAs<int (*)(KuxElement*, Args...)>(f)(e, args...);
+}
