@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -81,9 +82,22 @@ ReadResult read_text_file(const std::string& name, std::string* text, std::strin
 bool replace_file(const std::string& name,
                   const std::function<bool(const std::string&, std::string*)>& write,
                   std::string* problem) {
-  const std::string target = host_file_name(name);
+  std::string target = host_file_name(name);
   if (target.empty()) {
     *problem = "no file name";
+    return false;
+  }
+  // A link is followed, so that the file it names gets the new content and
+  // the link stays; a device or folder is never replaced by a plain file.
+  struct stat existing;
+  if (lstat(target.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      target = real;
+      free(real);
+    }
+  }
+  if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    *problem = "not a plain file";
     return false;
   }
   std::string temporary = target + ".XXXXXX";

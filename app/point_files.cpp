@@ -223,8 +223,8 @@ int load_refpto_cb(KuxElement*) {
                            .filter = "*.ref",
                            .filter_info = "Reference Points Files"});
   if (!name) return KUX_DEFAULT;
-  ref_file_name = *name;
-  if (read_ref_file(ref_file_name)) {
+  if (read_ref_file(*name)) {
+    ref_file_name = *name;
     build_field_model();
     app_drawing().make_current(main_canvas);
     if (update_camera()) show_diagram_marks = 1;
@@ -238,8 +238,7 @@ int load_objpto_cb(KuxElement*) {
                            .filter = "*.obj",
                            .filter_info = "Object Points Files"});
   if (!name) return KUX_DEFAULT;
-  obj_file_name = *name;
-  read_obj_file(obj_file_name);
+  if (read_obj_file(*name)) obj_file_name = *name;
   return KUX_DEFAULT;
 }
 
