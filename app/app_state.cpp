@@ -81,13 +81,6 @@ void reset_app_state() {
   team_colors[1][0] = 0, team_colors[1][1] = 0, team_colors[1][2] = 255;
   detection_parameters = DetectionParameters{};
   working_threshold = detection_parameters.log_threshold;
-  for (KuxElement** handle :
-       {&main_dialog, &main_canvas, &scene_dialog, &scene_canvas, &stereo_dialog, &stereo_canvas,
-        &refpoint_dialog, &refpoint_canvas, &about_dialog, &log_dialog, &log_canvas, &log_valuator,
-        &log_min_label, &log_max_label, &log_value_text, &capture_dialog, &capture_canvas,
-        &find_refpoints_item, &save_scene_item, &save_refpoints_item, &save_objpoints_item,
-        &export_html_item, &edit_menu, &view_menu, &save_vrml_item})
-    *handle = nullptr;
 
   FieldModel = FieldModelRecord{};
   build_field_model();

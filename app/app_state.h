@@ -95,8 +95,9 @@ extern KuxElement* edit_menu;
 extern KuxElement* view_menu;
 extern KuxElement* save_vrml_item;
 
-// Puts every variable above, the measurement core's points, camera and
-// pitch model, and View3D back to their start values (tests and fuzzers).
+// Puts every variable above but the window handles (the windows outlive
+// the state), the measurement core's points, camera and pitch model, and
+// View3D back to their start values (tests and fuzzers).
 void reset_app_state();
 
 // 1 when a camera has been computed for the current picture (camera_matrix

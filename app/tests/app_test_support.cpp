@@ -184,5 +184,9 @@ void AppTest::SetUp() {
 void AppTest::TearDown() {
   EXPECT_TRUE(apptest::answers.empty()) << "file dialog answers left over";
   app_set_drawing(nullptr);
+  // Dialogs go with the toolkit; the loose menus and items are ours to free.
+  for (KuxElement* e : {find_refpoints_item, save_scene_item, save_refpoints_item, save_objpoints_item, edit_menu,
+                        view_menu})
+    KuxDestroy(e);
   KuxTest::TearDown();
 }

@@ -57,6 +57,7 @@ void expectRefused(int (*command)(KuxElement*), const char* suffix, const BadFil
 }
 
 TEST_F(AppTest, BadReferenceFilesChangeNothing) {
+  const std::string longWord = "1\n" + std::string(5000, '1') + " 0 0 1 2\n";
   const BadFile kBad[] = {
       {"missing", nullptr},
       {"empty", ""},
@@ -72,7 +73,7 @@ TEST_F(AppTest, BadReferenceFilesChangeNothing) {
       {"one dimension", "1\n0 0 0 1 2\n105"},
       {"dimension nan", "1\n0 0 0 1 2\n105 nan"},
       {"trailing text", "1\n0 0 0 1 2\n105 68 7"},
-      {"long word", (std::string("1\n") + std::string(5000, '1') + " 0 0 1 2\n").c_str()},
+      {"long word", longWord.c_str()},
       {"binary", "\x01\x02\x03\0"},
   };
   someState();

@@ -16,7 +16,9 @@ class SceneTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    folder = apptest::freshFolder("scenes/My Pictures");
+    // One folder per test: ctest runs the tests of this program side by side.
+    folder = apptest::freshFolder(std::string("scenes/") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/My Pictures");
     ASSERT_EQ(apptest::run("convert -size 64x48 gradient:green-white '" + folder + "/a b.bmp'"), 0);
     picture = folder + "/a b.bmp";
     refFile = folder + "/x y.ref";

@@ -116,7 +116,10 @@ TEST_F(AppTest, CoinReadsEveryCase) {
     const std::string path = folder + "/" + c.name + ".wrl";
     ASSERT_TRUE(write_vrml_file(path, c.scene));
     const std::string log = folder + "/" + c.name + ".log";
-    EXPECT_EQ(apptest::run(std::string(TELVANO_COIN_CHECK) + " " + path + " > " + log + " 2>&1"), 0);
+    // Coin keeps its scene database to the end: no leak report for the oracle.
+    EXPECT_EQ(apptest::run("ASAN_OPTIONS=detect_leaks=0 " + std::string(TELVANO_COIN_CHECK) + " " + path + " > " +
+                           log + " 2>&1"),
+              0);
     std::istringstream lines(readFile(log));
     bool counted = false;
     for (std::string line; std::getline(lines, line);) {
