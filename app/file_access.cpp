@@ -44,16 +44,6 @@ mode_t newFileMode() {
 
 }  // namespace
 
-std::string host_file_name(std::string_view name) {
-  const bool onDriveZ = name.size() >= 2 && (name[0] == 'Z' || name[0] == 'z') && name[1] == ':';
-  if (!onDriveZ) return std::string(name);
-  std::string host(name.substr(2));
-  for (char& c : host)
-    if (c == '\\') c = '/';
-  if (host.empty() || host[0] != '/') host.insert(host.begin(), '/');
-  return host;
-}
-
 ReadResult read_text_file(const std::string& name, std::string* text, std::string* problem) {
   std::unique_ptr<FILE, FileCloser> file(fopen(host_file_name(name).c_str(), "rb"));
   if (!file) {

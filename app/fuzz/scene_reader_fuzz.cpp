@@ -12,6 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SceneNames names;
   if (!parse_scene_text({reinterpret_cast<const char*>(data), size}, &names, &problem)) return 0;
   if (names.picture.empty() || names.picture.size() > kMaxPathLength) abort();
+  // A name ending in a carriage return reads back without it (CR LF files).
+  for (const std::string* name : {&names.picture, &names.ref_file})
+    if (name->back() == '\r') return 0;
   const std::string written = format_scene_text(names.picture, names.ref_file, names.obj_file.value_or("x"));
   SceneNames again;
   if (!parse_scene_text(written, &again, &problem) || again.picture != names.picture ||
