@@ -97,6 +97,12 @@ void measureClick(int x, int y) {
   redraw();
 }
 
+int removeAndRedraw(void (*remove)()) {
+  remove();
+  redraw();
+  return KUX_DEFAULT;
+}
+
 }  // namespace
 
 int button_cb(KuxElement*, int, int pressed, int x, int y, char*) {
@@ -160,14 +166,6 @@ int remallrefpto_cb(KuxElement*) {
   redraw();
   return KUX_DEFAULT;
 }
-
-namespace {
-int removeAndRedraw(void (*remove)()) {
-  remove();
-  redraw();
-  return KUX_DEFAULT;
-}
-}  // namespace
 
 int remobjptotimea_cb(KuxElement*) { return removeAndRedraw(remove_last_team_a_point); }
 int remobjptotimeb_cb(KuxElement*) { return removeAndRedraw(remove_last_team_b_point); }

@@ -21,8 +21,8 @@ constexpr double kCircleRadius = 9.15;
 struct Vec {
   double x, y, z;
 };
-Vec sub(Point3 a, Point3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec vec(Point3 p) { return {p.x, p.y, p.z}; }
+Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 Vec scale(Vec a, double k) { return {a.x * k, a.y * k, a.z * k}; }
@@ -190,7 +190,7 @@ void appendInstance(std::string* out, Point3 p, const char* translationFormat, c
 }  // namespace
 
 VrmlOrientation vrml_orientation(Point3 eye, Point3 target, Point3 up) {
-  Vec Z = sub(eye, target);
+  Vec Z = sub(vec(eye), vec(target));
   const double zLength = norm(Z);
   if (!(zLength > 0.0) || !std::isfinite(zLength)) return kNoRotation;
   Z = scale(Z, 1.0 / zLength);
@@ -209,7 +209,7 @@ VrmlOrientation vrml_orientation(Point3 eye, Point3 target, Point3 up) {
   const double kLength = std::sqrt(b[0] * b[0] + b[1] * b[1] + 1.0);
   const Vec k = {b[0] / kLength, b[1] / kLength, 1.0 / kLength};
   const Vec v = (k.x == 0.0 && k.y == 0.0) ? Vec{1.0, 0.0, 0.0} : Vec{0.0, 0.0, 1.0};
-  const Vec w = sub({v.x, v.y, v.z}, {k.x * dot(k, v), k.y * dot(k, v), k.z * dot(k, v)});
+  const Vec w = sub(v, scale(k, dot(k, v)));
   const Vec u = scale(w, 1.0 / norm(w));
   const Vec r = {dot(X, u), dot(Y, u), dot(Z, u)};
   double angle = std::acos(std::clamp(dot(u, r), -1.0, 1.0));
