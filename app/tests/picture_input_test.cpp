@@ -54,6 +54,17 @@ TEST_F(AppTest, PicturesLoadAsPilReadsThem) {
   }
 }
 
+TEST_F(AppTest, CapturedFrameGivesTheProcessingPictureOfTheFile) {
+  const std::string path = apptest::freshFolder("captured") + "/frame.ppm";
+  apptest::writeFile(path, randomPpm(203, 151, 8));
+  LoadedPicture loaded;
+  std::string problem;
+  ASSERT_TRUE(load_image_file(path, &loaded, &problem)) << problem;
+  std::vector<uint8_t> processing(kProcessingBytes);
+  load_captured_frame(loaded.display.data(), loaded.width, loaded.height, processing.data());
+  EXPECT_EQ(processing, loaded.processing);
+}
+
 TEST_F(AppTest, LoadImageMakesThePictureCurrent) {
   const std::string folder = apptest::freshFolder("load");
   ASSERT_EQ(apptest::run("convert -size 800x600 gradient:red-blue " + folder + "/match.bmp"), 0);
