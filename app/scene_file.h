@@ -1,0 +1,27 @@
+// The scene file ".cen": three lines, each one path and a line feed: the
+// picture, the reference-point file and the object-point file. Each line
+// is read whole (a trailing carriage return dropped), blanks included.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct SceneNames {
+  std::string picture;
+  std::string ref_file;
+  std::optional<std::string> obj_file;  // a scene without a third line loads no object points
+};
+
+// The scene's text of the three names.
+std::string format_scene_text(std::string_view picture, std::string_view ref_file,
+                              std::string_view obj_file);
+// false with *problem when the text is not a scene: fewer than two names,
+// an empty or too long name, a NUL byte, or more than three lines.
+bool parse_scene_text(std::string_view text, SceneNames* out, std::string* problem);
+
+// File > "Load Scene": the scene, its picture and its point files are all
+// read before anything changes; a scene with any problem changes nothing.
+int load_cena_cb(struct KuxElement* self);
+// File > "Save Scene": writes the current names to scene_file_name.
+int save_cena_cb(struct KuxElement* self);
