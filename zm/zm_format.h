@@ -57,6 +57,9 @@ struct zmFile {
     int signSwitch = 0;
     uint32_t palette[zmPaletteMax] = {};
     int paletteCount = 0;
+    // Grey level of each index of a grey file, taken from its palette when
+    // the header is read; the palette then becomes the full ramp.
+    unsigned char grayLevels[zmPaletteMax] = {};
     int userColorMode = 0;
     int userDataType = 0;
     int fileColorMode = 0;
@@ -144,6 +147,7 @@ zmFormat* zmFormatNewByName(const char* fileName, const char* formatName, int* e
 // Read-path helpers of the framework.
 int zmFileIsGrayPalette(zmFile* file);
 int zmFileIsBinaryPalette(zmFile* file);
+// Replaces the indices of a grey byte image read with their grey levels.
 void zmFileFixGrayData(zmFile* file, void* data);
 void zmFileFixBinaryData(zmFile* file, void* data);
 int zmFileCanConvert(zmFile* file);
@@ -158,6 +162,8 @@ int zmFileLineCount(zmFile* file);  // line steps of the image, for zmCounterTot
 void zmFileNextLine(zmFile* file, int* line, int* plane);
 // Bytes of a line of width pixels of bitsPerPixel, padded to 4, 2 or 1 bytes.
 int64_t zmFileLineSizeAligned(int width, int bitsPerPixel, int alignment);
+// Factor by which grey values of 2 or 4 bits are scaled up to bytes on read.
+int zmFileGrayScale(int bitConversion);
 void zmFileBitsUnpack(zmFile* file);
 void zmFileBitsPack(zmFile* file);
 void zmFileSignSwitchRead(zmFile* file);
