@@ -1,9 +1,11 @@
 // GIF driver: GIF87a and GIF89a read, GIF89a written, several images a file,
 // with the LZW coder of gif_lzw.cpp. Graphic-control, comment and looping
 // extensions travel as attributes.
+#include <climits>
 #include <cstring>
 #include <string>
 
+#include "zm/formats/codec_attrib.h"
 #include "zm/formats/gif_lzw.h"
 #include "zm/zm_format.h"
 
@@ -12,7 +14,9 @@ namespace {
 // Images a file may index; later ones are not seen.
 constexpr int kMaxImages = 512;
 constexpr int kTableMax = 256;
-constexpr int kMaxDimension = 0xFFFF;
+// Largest values of the file's 16-bit and 8-bit fields.
+constexpr int kFieldMax = 0xFFFF;
+constexpr int kByteMax = 0xFF;
 // Comment text kept from one comment extension; the rest is skipped.
 constexpr int kCommentMax = 25496;
 constexpr int kExtensionIntroducer = 0x21;
@@ -355,18 +359,14 @@ struct Writer {
   }
 };
 
-// An attribute's first value as an integer (any whole-number type).
-bool attributeInt(zmFormatGIF* gif, const char* name, int* value) {
-  int type = 0, count = 0;
-  const void* data = zmAttribTableGet(gif->attribTable, name, &type, &count);
-  if (!data || count < 1) return false;
-  switch (type) {
-    case ZM_BYTE: *value = *static_cast<const unsigned char*>(data); return true;
-    case ZM_USHORT: *value = *static_cast<const uint16_t*>(data); return true;
-    case ZM_INT: *value = *static_cast<const int32_t*>(data); return true;
-    case ZM_FLOAT: *value = static_cast<int>(*static_cast<const float*>(data)); return true;
-    default: return false;
-  }
+// An attribute's first value, of any number type, clamped to the field's
+// [low, high]: a value beyond an 8- or 16-bit field is held at its limit,
+// never wrapped.
+bool attributeInt(zmFormatGIF* gif, const char* name, int low, int high, int* value) {
+  double number = 0;
+  if (!zmAttribNumber(gif->attribTable, name, 0, &number)) return false;
+  *value = static_cast<int>(zmClampToInteger(number, low, high));
+  return true;
 }
 
 bool writeComment(zmFormatGIF* gif) {
@@ -405,7 +405,7 @@ bool writeExtensions(zmFormatGIF* gif) {
   if (!writeComment(gif)) return false;
   Writer w(gif);
   int iterations = 0;
-  if (attributeInt(gif, "Iterations", &iterations)) {
+  if (attributeInt(gif, "Iterations", 0, kFieldMax, &iterations)) {
     w.u8(kExtensionIntroducer);
     w.u8(kLabelApplication);
     w.u8(kLoopBlockSize);
@@ -417,9 +417,9 @@ bool writeExtensions(zmFormatGIF* gif) {
     if (!w.flush()) return false;
   }
   int userInput = 0, delay = 0, transparent = 0;
-  const bool hasInput = attributeInt(gif, "UserInput", &userInput);
-  const bool hasDelay = attributeInt(gif, "Delay", &delay);
-  const bool hasTransparent = attributeInt(gif, "TransparencyIndex", &transparent);
+  const bool hasInput = attributeInt(gif, "UserInput", 0, kByteMax, &userInput);
+  const bool hasDelay = attributeInt(gif, "Delay", 0, kFieldMax, &delay);
+  const bool hasTransparent = attributeInt(gif, "TransparencyIndex", 0, kByteMax, &transparent);
   const bool hasDisposal = zmAttribTableGet(gif->attribTable, "Disposal", nullptr, nullptr) != nullptr;
   if (!hasInput && !hasDelay && !hasTransparent && !hasDisposal) return true;
   int packed = (userInput == 1 ? 0x02 : 0) | disposalCode(gif) << 2 | (hasTransparent ? 0x01 : 0);
@@ -445,14 +445,14 @@ int tableBits(zmFormatGIF* gif) {
 int gifWriteImageInfo(zmFormat* format) {
   zmFormatGIF* gif = gifOf(format);
   // Sizes and positions are 16-bit fields: a larger picture cannot be stored.
-  if (gif->width > kMaxDimension || gif->height > kMaxDimension) return ZM_ERR_DATA;
+  if (gif->width > kFieldMax || gif->height > kFieldMax) return ZM_ERR_DATA;
   gif->fileColorMode = (gif->userColorMode & 0xFF) | ZM_TOPDOWN;
   gif->fileDataType = gif->userDataType;
   Writer w(gif);
   if (gif->imageCount == 0) {
     int screenWidth = gif->width, screenHeight = gif->height;
-    attributeInt(gif, "ScreenWidth", &screenWidth);
-    attributeInt(gif, "ScreenHeight", &screenHeight);
+    attributeInt(gif, "ScreenWidth", 0, kFieldMax, &screenWidth);
+    attributeInt(gif, "ScreenHeight", 0, kFieldMax, &screenHeight);
     w.u16(screenWidth);
     w.u16(screenHeight);
     w.u8(0);  // no global table
@@ -462,10 +462,10 @@ int gifWriteImageInfo(zmFormat* format) {
   }
   if (!writeExtensions(gif)) return ZM_ERR_ACCESS;
   int interlaced = 0;
-  if (attributeInt(gif, "Interlaced", &interlaced)) gif->interlaced = interlaced ? 1 : 0;
+  if (attributeInt(gif, "Interlaced", INT_MIN, INT_MAX, &interlaced)) gif->interlaced = interlaced ? 1 : 0;
   int left = 0, top = 0;
-  attributeInt(gif, "XScreen", &left);
-  attributeInt(gif, "YScreen", &top);
+  attributeInt(gif, "XScreen", 0, kFieldMax, &left);
+  attributeInt(gif, "YScreen", 0, kFieldMax, &top);
   const int bits = tableBits(gif);
   w.u8(kImageSeparator);
   w.u16(left);
