@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,56 @@ TEST(WholeImage, Errors)
     }
     EXPECT_EQ(zmSaveImageRgb(2, 2, 9, plane, plane, plane, zmtest::workPath("x.out").c_str()), ZM_ERR_FORMAT);
     EXPECT_EQ(zmSaveImageRgb(2, 2, -1, plane, plane, plane, zmtest::workPath("x.out").c_str()), ZM_ERR_FORMAT);
+}
+
+int stopAtHalf(const char*, int percent, int) { return percent >= 50; }
+
+// A save that fails leaves no partial file behind; what it could not open
+// stays as it was.
+TEST(WholeImage, FailedSavesLeaveNoFile)
+{
+    const int width = 64, height = 64;
+    Bytes planes = zmtest::patternBytes(size_t(width) * height * 3, 4);
+    auto saveBmp = [&](const std::string& path) {
+        return zmSaveImageRgb(width, height, ZM_FORMAT_BMP, planes.data(), planes.data() + width * height,
+                              planes.data() + 2 * width * height, path.c_str());
+    };
+    const std::string kept = zmtest::workPath("kept.bmp"), keptText = "the user's file";
+    zmtest::writeFile(kept, keptText);
+    const std::string folder = zmtest::workPath("folder.bmp");
+    std::filesystem::create_directories(folder);
+
+    // GIF takes no RGB picture: refused after the file was created.
+    const std::string gif = zmtest::workPath("refused.gif");
+    EXPECT_EQ(zmSaveImageRgb(width, height, ZM_FORMAT_GIF | ZM_FORMAT_COMPRESSED, planes.data(),
+                             planes.data() + width * height, planes.data() + 2 * width * height, gif.c_str()),
+              ZM_ERR_DATA);
+    EXPECT_FALSE(std::filesystem::exists(gif));
+    uint32_t grey[2] = {0, 0xFFFFFF};
+    EXPECT_EQ(zmSaveImageMap(width, height, ZM_FORMAT_JPEG | ZM_FORMAT_COMPRESSED, planes.data(), 2, grey, gif.c_str()),
+              ZM_ERR_DATA);
+    EXPECT_FALSE(std::filesystem::exists(gif));
+
+    // Cancelled half way by the progress callback (its relay is installed
+    // from the second save on).
+    const std::string cancelled = zmtest::workPath("cancelled.bmp");
+    zmRegisterImageCallback(reinterpret_cast<zmImageCallback>(stopAtHalf), 0, -1);
+    saveBmp(cancelled);
+    EXPECT_EQ(saveBmp(cancelled), ZM_ERR_COUNTER);
+    zmRegisterImageCallback(nullptr, 0, -1);
+    zmCounterSetCallback(nullptr, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(cancelled));
+
+    // Nothing was written: an unknown format, a name that is a folder.
+    EXPECT_EQ(zmSaveImageRgb(width, height, 9, planes.data(), planes.data(), planes.data(), kept.c_str()),
+              ZM_ERR_FORMAT);
+    EXPECT_EQ(zmtest::readFile(kept), Bytes(keptText.begin(), keptText.end()));
+    EXPECT_EQ(saveBmp(folder), ZM_ERR_OPEN);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    // A save that succeeds replaces the file.
+    EXPECT_EQ(saveBmp(kept), ZM_ERR_NONE);
+    EXPECT_GT(std::filesystem::file_size(kept), size_t(width) * height * 3);
 }
 
 // The application saves snapshots with code 0: an uncompressed 24-bit BMP
