@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/codec_attrib.h"
 #include "zm/formats/gif_lzw.h"
-#include "zm/zm_format.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ constexpr int kDisposalNameSize = 6;
 
 const char* const kCompressions[] = {"LZW"};
 
-struct zmFormatGIF : zmFormat {
-  zmBinFile* handle = nullptr;
+struct zmFormatGIF : zmBinFileFormat {
+  zmByteSource source;  // every read goes through it
   unsigned char globalTable[kTableMax * 3] = {};
   int globalCount = 0;
   int interlacePass = 0;
@@ -49,84 +49,63 @@ struct zmFormatGIF : zmFormat {
   zmGifLzwDecoder decoder;
   zmGifLzwEncoder encoder;
 
-  using zmFormat::zmFormat;
+  using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatGIF* gifOf(zmFormat* format) { return static_cast<zmFormatGIF*>(format); }
 
+// The coder's transfers: reads through the byte source, writes to the file.
 bool ioRead(void* context, unsigned char* buffer, int count) {
-  zmBinFile* f = static_cast<zmBinFile*>(context);
-  return zmBinFileRead(f, buffer, static_cast<size_t>(count), 1) == static_cast<size_t>(count) &&
-         !zmBinFileError(f);
+  return zmByteSourceRead(&static_cast<zmFormatGIF*>(context)->source, buffer, static_cast<size_t>(count));
 }
 
 bool ioWrite(void* context, const unsigned char* buffer, int count) {
-  zmBinFile* f = static_cast<zmBinFile*>(context);
-  return zmBinFileWrite(f, const_cast<unsigned char*>(buffer), static_cast<size_t>(count), 1) ==
-             static_cast<size_t>(count) &&
-         !zmBinFileError(f);
+  return zmBinFileWriteAll(static_cast<zmFormatGIF*>(context)->handle, const_cast<unsigned char*>(buffer),
+                           static_cast<size_t>(count), 1);
 }
 
-zmGifLzwIo ioOf(zmFormatGIF* gif) { return {gif->handle, ioRead, ioWrite}; }
+zmGifLzwIo ioOf(zmFormatGIF* gif) { return {gif, ioRead, ioWrite}; }
 
 bool readBytes(zmFormatGIF* gif, void* buffer, int count) {
-  return ioRead(gif->handle, static_cast<unsigned char*>(buffer), count);
+  return zmByteSourceRead(&gif->source, buffer, static_cast<size_t>(count));
 }
 
 bool readU16(zmFormatGIF* gif, int* value) {
-  uint16_t v = 0;
-  if (zmBinFileRead(gif->handle, &v, 1, 2) != 1 || zmBinFileError(gif->handle)) return false;
-  *value = v;
+  unsigned char v[2];
+  if (!readBytes(gif, v, 2)) return false;
+  *value = v[0] | v[1] << 8;
   return true;
 }
 
-// One byte; 0 past the end (the file's error flag tells).
-int readByte(zmFormatGIF* gif) {
-  unsigned char b = 0;
-  if (zmBinFileRead(gif->handle, &b, 1, 1) != 1) return 0;
-  return b;
-}
+// One byte, or -1 at the end of the file or on a read error.
+int readByte(zmFormatGIF* gif) { return zmByteSourceGet(&gif->source); }
 
 int tableEntries(int flags) { return 1 << ((flags & 7) + 1); }
 
-// Seeks forward, true when the file accepted the position (the memory class
-// refuses one past its end and keeps the old position).
-bool seekBy(zmFormatGIF* gif, int64_t offset) {
-  zmBinFileSeekOffset(gif->handle, offset);
-  return !zmBinFileError(gif->handle);
-}
-
 bool skipSubBlocks(zmFormatGIF* gif) {
   for (;;) {
-    int size = readByte(gif);
-    if (zmBinFileError(gif->handle)) return false;
+    const int size = readByte(gif);
+    if (size < 0) return false;
     if (size == 0) return true;
-    if (!seekBy(gif, size)) return false;
+    if (!zmByteSourceSkip(&gif->source, static_cast<size_t>(size))) return false;
   }
-}
-
-int refuse(zmFormatGIF* gif, int error) {
-  zmBinFileClose(gif->handle);
-  gif->handle = nullptr;
-  return error;
 }
 
 // Finds the next image from the current position. 1 when one was found,
 // 0 when the data ends, or an error code negated.
 int scanNextImage(zmFormatGIF* gif) {
   for (;;) {
-    int byte = readByte(gif);
-    if (zmBinFileError(gif->handle)) return gif->imageCount ? -ZM_ERR_ACCESS : -ZM_ERR_FORMAT;
+    const int byte = readByte(gif);
+    if (byte < 0) return gif->imageCount ? -ZM_ERR_ACCESS : -ZM_ERR_FORMAT;
     if (byte == kExtensionIntroducer) {
-      readByte(gif);  // label
-      if (zmBinFileError(gif->handle) || !skipSubBlocks(gif)) return -ZM_ERR_ACCESS;
+      if (readByte(gif) < 0 || !skipSubBlocks(gif)) return -ZM_ERR_ACCESS;  // label, data
     } else if (byte == kImageSeparator) {
-      if (!seekBy(gif, 8)) return -ZM_ERR_ACCESS;  // position and size
+      if (!zmByteSourceSkip(&gif->source, 8)) return -ZM_ERR_ACCESS;  // position and size
       const int flags = readByte(gif);
-      if (zmBinFileError(gif->handle)) return -ZM_ERR_ACCESS;
-      if ((flags & kFlagTable) && !seekBy(gif, 3 * tableEntries(flags))) return -ZM_ERR_ACCESS;
-      readByte(gif);  // LZW minimum code size
-      if (zmBinFileError(gif->handle) || !skipSubBlocks(gif)) return -ZM_ERR_ACCESS;
+      if (flags < 0) return -ZM_ERR_ACCESS;
+      if ((flags & kFlagTable) && !zmByteSourceSkip(&gif->source, 3 * static_cast<size_t>(tableEntries(flags))))
+        return -ZM_ERR_ACCESS;
+      if (readByte(gif) < 0 || !skipSubBlocks(gif)) return -ZM_ERR_ACCESS;  // LZW minimum code size, data
       ++gif->imageCount;
       return 1;
     } else {
@@ -135,55 +114,55 @@ int scanNextImage(zmFormatGIF* gif) {
   }
 }
 
-int gifOpen(zmFormat* format, const char* fileName) {
-  zmFormatGIF* gif = gifOf(format);
-  gif->handle = zmBinFileOpen(fileName);
-  if (!gif->handle) return ZM_ERR_OPEN;
-  zmBinFileByteOrder(gif->handle, ZM_LITTLE_ENDIAN);
-  unsigned char header[3] = {};
-  if (zmBinFileRead(gif->handle, header, 3, 1) == 0) return refuse(gif, ZM_ERR_ACCESS);
-  if (std::memcmp(header, "GIF", 3) != 0) return refuse(gif, ZM_ERR_FORMAT);
-  if (!seekBy(gif, 3)) return refuse(gif, ZM_ERR_ACCESS);  // any version
-  std::strcpy(gif->compression, "LZW");
+// The screen descriptor and global table, then where each image starts.
+int readScreen(zmFormatGIF* gif) {
   unsigned char flags[3];
-  if (!readU16(gif, &gif->screenWidth) || !readU16(gif, &gif->screenHeight) || !readBytes(gif, flags, 3))
-    return refuse(gif, ZM_ERR_ACCESS);
+  if (!zmByteSourceSkip(&gif->source, 3) || !readU16(gif, &gif->screenWidth) ||  // any version
+      !readU16(gif, &gif->screenHeight) || !readBytes(gif, flags, 3))
+    return ZM_ERR_ACCESS;
   if (flags[0] & kFlagTable) {
     gif->globalCount = tableEntries(flags[0]);
-    if (!readBytes(gif, gif->globalTable, 3 * gif->globalCount)) return refuse(gif, ZM_ERR_ACCESS);
+    if (!readBytes(gif, gif->globalTable, 3 * gif->globalCount)) return ZM_ERR_ACCESS;
   }
   gif->imageCount = 0;
   while (gif->imageCount < kMaxImages) {
-    gif->imageOffsets[gif->imageCount] = zmBinFileTell(gif->handle);
-    int found = scanNextImage(gif);
-    if (found < 0) return refuse(gif, -found);
+    gif->imageOffsets[gif->imageCount] = zmByteSourceTell(&gif->source);
+    const int found = scanNextImage(gif);
+    if (found < 0) return -found;
     if (found == 0) break;
   }
   return ZM_ERR_NONE;
 }
 
+int gifOpen(zmFormat* format, const char* fileName) {
+  zmFormatGIF* gif = gifOf(format);
+  if (int error = zmBinFileFormatOpen(gif, fileName, ZM_LITTLE_ENDIAN)) return error;
+  unsigned char header[3] = {};
+  if (zmBinFileRead(gif->handle, header, 3, 1) == 0) return zmBinFileFormatRefuse(gif, ZM_ERR_ACCESS);
+  if (std::memcmp(header, "GIF", 3) != 0) return zmBinFileFormatRefuse(gif, ZM_ERR_FORMAT);
+  std::strcpy(gif->compression, "LZW");
+  zmByteSourceInit(&gif->source, gif->handle);
+  const int error = readScreen(gif);
+  return error ? zmBinFileFormatRefuse(gif, error) : ZM_ERR_NONE;
+}
+
 int gifNew(zmFormat* format, const char* fileName) {
   zmFormatGIF* gif = gifOf(format);
-  gif->handle = zmBinFileNew(fileName);
-  if (!gif->handle) return ZM_ERR_OPEN;
-  zmBinFileByteOrder(gif->handle, ZM_LITTLE_ENDIAN);
-  if (!ioWrite(gif->handle, reinterpret_cast<const unsigned char*>("GIF89a"), 6)) return refuse(gif, ZM_ERR_ACCESS);
+  if (int error = zmBinFileFormatNew(gif, fileName, ZM_LITTLE_ENDIAN)) return error;
+  if (!ioWrite(gif, reinterpret_cast<const unsigned char*>("GIF89a"), 6))
+    return zmBinFileFormatRefuse(gif, ZM_ERR_ACCESS);
   std::strcpy(gif->compression, "LZW");
   return ZM_ERR_NONE;
 }
 
 void gifClose(zmFormat* format) {
   zmFormatGIF* gif = gifOf(format);
-  if (!gif->handle) return;
-  if (gif->newFile && !zmBinFileError(gif->handle)) {
+  if (gif->handle && gif->newFile && !zmBinFileError(gif->handle)) {
     const unsigned char trailer = kTrailer;
-    ioWrite(gif->handle, &trailer, 1);
+    ioWrite(gif, &trailer, 1);
   }
-  zmBinFileClose(gif->handle);
-  gif->handle = nullptr;
+  zmBinFileFormatClose(gif);
 }
-
-void* gifHandle(zmFormat* format) { return gifOf(format)->handle; }
 
 void setUShort(zmFormatGIF* gif, const char* name, int value) {
   uint16_t v = static_cast<uint16_t>(value);
@@ -218,7 +197,7 @@ bool readComment(zmFormatGIF* gif) {
   unsigned char block[kZmGifSubBlockMax];
   for (;;) {
     int size = readByte(gif);
-    if (zmBinFileError(gif->handle)) return false;
+    if (size < 0) return false;
     if (size == 0) break;
     if (!readBytes(gif, block, size)) return false;
     if (block[size - 1] == 0) --size;  // a writer's terminating zero
@@ -232,21 +211,20 @@ bool readComment(zmFormatGIF* gif) {
 
 bool readApplication(zmFormatGIF* gif) {
   unsigned char block[kZmGifSubBlockMax];
-  int size = readByte(gif);
-  if (zmBinFileError(gif->handle) || !readBytes(gif, block, size)) return false;
+  const int size = readByte(gif);
+  if (size < 0 || !readBytes(gif, block, size)) return false;
   if (size != kLoopBlockSize || std::memcmp(block, kLoopIdentifier, kLoopBlockSize) != 0)
     return skipSubBlocks(gif);
   unsigned char head[2];  // sub-block size, sub-block id
   int loops = 0;
   if (!readBytes(gif, head, 2) || !readU16(gif, &loops)) return false;
   setUShort(gif, "Iterations", loops);
-  readByte(gif);  // terminator
-  return !zmBinFileError(gif->handle);
+  return readByte(gif) >= 0;  // terminator
 }
 
 bool readExtension(zmFormatGIF* gif) {
   const int label = readByte(gif);
-  if (zmBinFileError(gif->handle)) return false;
+  if (label < 0) return false;
   switch (label) {
     case kLabelGraphicControl: return readGraphicControl(gif);
     case kLabelComment: return readComment(gif);
@@ -260,7 +238,7 @@ int readDescriptor(zmFormatGIF* gif) {
   if (!readU16(gif, &left) || !readU16(gif, &top) || !readU16(gif, &width) || !readU16(gif, &height))
     return ZM_ERR_ACCESS;
   const int flags = readByte(gif);
-  if (zmBinFileError(gif->handle)) return ZM_ERR_ACCESS;
+  if (flags < 0) return ZM_ERR_ACCESS;
   if (left) setUShort(gif, "XScreen", left);
   if (top) setUShort(gif, "YScreen", top);
   gif->interlaced = (flags & kFlagInterlaced) ? 1 : 0;
@@ -293,11 +271,10 @@ int gifReadImageInfo(zmFormat* format, int index) {
   zmAttribTableRemoveAll(gif->attribTable);
   if (gif->screenWidth) setUShort(gif, "ScreenWidth", gif->screenWidth);
   if (gif->screenHeight) setUShort(gif, "ScreenHeight", gif->screenHeight);
-  zmBinFileSeekTo(gif->handle, gif->imageOffsets[index]);
-  if (zmBinFileError(gif->handle)) return ZM_ERR_ACCESS;
+  if (!zmByteSourceSeekTo(&gif->source, gif->imageOffsets[index])) return ZM_ERR_ACCESS;
   for (;;) {
     const int byte = readByte(gif);
-    if (zmBinFileError(gif->handle)) return ZM_ERR_ACCESS;
+    if (byte < 0) return ZM_ERR_ACCESS;
     if (byte == kExtensionIntroducer) {
       if (!readExtension(gif)) return ZM_ERR_ACCESS;
     } else if (byte == kImageSeparator) {
@@ -309,7 +286,7 @@ int gifReadImageInfo(zmFormat* format, int index) {
   int error = readDescriptor(gif);
   if (error) return error;
   const int minCodeSize = readByte(gif);
-  if (zmBinFileError(gif->handle)) return ZM_ERR_ACCESS;
+  if (minCodeSize < 0) return ZM_ERR_ACCESS;
   // A size outside 2..11 would index past the code tables: damaged data.
   if (!zmGifLzwDecodeBegin(&gif->decoder, minCodeSize)) return ZM_ERR_ACCESS;
   gif->interlacePass = 0;
@@ -353,7 +330,7 @@ struct Writer {
     u8((v >> 8) & 0xFF);
   }
   bool flush() {
-    bool ok = ioWrite(gif->handle, bytes, pos);
+    bool ok = ioWrite(gif, bytes, pos);
     pos = 0;
     return ok;
   }
@@ -382,7 +359,7 @@ bool writeComment(zmFormatGIF* gif) {
   while (remaining > 0) {
     const int n = remaining < kZmGifSubBlockMax ? static_cast<int>(remaining) : kZmGifSubBlockMax;
     w.u8(n);
-    if (!w.flush() || !ioWrite(gif->handle, text, n)) return false;
+    if (!w.flush() || !ioWrite(gif, text, n)) return false;
     text += n;
     remaining -= n;
   }
@@ -516,7 +493,7 @@ const zmFormatOps gifOps = {
     .Open = gifOpen,
     .New = gifNew,
     .Close = gifClose,
-    .Handle = gifHandle,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = gifReadImageInfo,
     .ReadImageData = gifReadImageData,
     .WriteImageInfo = gifWriteImageInfo,
