@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/raster_rle.h"
 #include "zm/zm_format.h"
 
@@ -34,12 +35,11 @@ constexpr char elementHead[] = "FYRImage = IMAGE";
 // Digits of a number; an eleventh is damage.
 constexpr int digitsMax = 10;
 
-struct zmFormatFYR : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatFYR : zmBinFileFormat {
     int entries = 0;  // colour entries counted by Open
     zmByteSource source;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatFYR* self(zmFormat* format) { return static_cast<zmFormatFYR*>(format); }
@@ -71,26 +71,18 @@ bool zmFyrReadNumber(zmByteSource* source, int64_t* value)
     return true;
 }
 
-int refuse(zmFormatFYR* fyr, int error)
-{
-    zmBinFileClose(fyr->handle);
-    fyr->handle = nullptr;
-    return error;
-}
-
 int fyrOpen(zmFormat* format, const char* fileName)
 {
     zmFormatFYR* fyr = self(format);
-    fyr->handle = zmBinFileOpen(fileName);
-    if (!fyr->handle)
-        return ZM_ERR_OPEN;
+    if (int error = zmBinFileFormatOpen(fyr, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     fyr->imageCount = 1;
     std::strcpy(fyr->compression, "NONE");
     char head[magicSize];
     if (zmBinFileRead(fyr->handle, head, magicSize, 1) != magicSize || zmBinFileError(fyr->handle))
-        return refuse(fyr, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(fyr, ZM_ERR_ACCESS);
     if (std::memcmp(head, magic, magicSize) != 0)
-        return refuse(fyr, ZM_ERR_FORMAT);
+        return zmBinFileFormatRefuse(fyr, ZM_ERR_FORMAT);
     // The element's own '=' and one a colour entry, up to the parameters.
     zmByteSourceInit(&fyr->source, fyr->handle);
     int count = -1, c;
@@ -99,34 +91,23 @@ int fyrOpen(zmFormat* format, const char* fileName)
             ++count;  // more than 256 entries is damage; stop counting there
     fyr->source.buffer = {};
     if (c == -1)
-        return refuse(fyr, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(fyr, ZM_ERR_ACCESS);
     fyr->entries = count < 0 ? 0 : count;
     zmBinFileSeekTo(fyr->handle, int64_t(magicSize));
     if (zmBinFileError(fyr->handle))
-        return refuse(fyr, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(fyr, ZM_ERR_ACCESS);
     return ZM_ERR_NONE;
 }
 
 int fyrNew(zmFormat* format, const char* fileName)
 {
     zmFormatFYR* fyr = self(format);
-    fyr->handle = zmBinFileNew(fileName);
-    if (!fyr->handle)
-        return ZM_ERR_OPEN;
+    if (int error = zmBinFileFormatNew(fyr, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     if (!writeText(fyr->handle, elementHead))
-        return refuse(fyr, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(fyr, ZM_ERR_ACCESS);
     return ZM_ERR_NONE;
 }
-
-void fyrClose(zmFormat* format)
-{
-    zmFormatFYR* fyr = self(format);
-    if (fyr->handle)
-        zmBinFileClose(fyr->handle);
-    fyr->handle = nullptr;
-}
-
-void* fyrHandle(zmFormat* format) { return self(format)->handle; }
 
 // Colour entries (index, red, green, blue) and the size.
 int readHeader(zmFormatFYR* fyr)
@@ -249,8 +230,8 @@ int fyrWriteImageData(zmFormat* format, void* data)
 const zmFormatOps fyrOps = {
     .Open = fyrOpen,
     .New = fyrNew,
-    .Close = fyrClose,
-    .Handle = fyrHandle,
+    .Close = zmBinFileFormatClose,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = fyrReadImageInfo,
     .ReadImageData = fyrReadImageData,
     .WriteImageInfo = fyrWriteImageInfo,

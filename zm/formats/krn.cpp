@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/raster_rle.h"
 #include "zm/zm_format.h"
 
@@ -33,11 +34,10 @@ constexpr size_t descriptionMax = 515;
 constexpr int intCharsMax = 10;
 constexpr int floatCharsMax = 16;
 
-struct zmFormatKRN : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatKRN : zmBinFileFormat {
     zmByteSource source;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatKRN* self(zmFormat* format) { return static_cast<zmFormatKRN*>(format); }
@@ -92,20 +92,16 @@ bool zmKrnReadFloat(zmByteSource* source, float* value)
 int krnOpen(zmFormat* format, const char* fileName)
 {
     zmFormatKRN* krn = self(format);
-    krn->handle = zmBinFileOpen(fileName);
-    if (!krn->handle)
-        return ZM_ERR_OPEN;
+    if (int error = zmBinFileFormatOpen(krn, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     char head[magicSize];
     int error = ZM_ERR_NONE;
     if (zmBinFileRead(krn->handle, head, magicSize, 1) != magicSize || zmBinFileError(krn->handle))
         error = ZM_ERR_ACCESS;
     else if (std::memcmp(head, magic, magicSize) != 0)
         error = ZM_ERR_FORMAT;
-    if (error != ZM_ERR_NONE) {
-        zmBinFileClose(krn->handle);
-        krn->handle = nullptr;
-        return error;
-    }
+    if (error != ZM_ERR_NONE)
+        return zmBinFileFormatRefuse(krn, error);
     krn->imageCount = 1;
     std::strcpy(krn->compression, "NONE");
     return ZM_ERR_NONE;
@@ -114,27 +110,14 @@ int krnOpen(zmFormat* format, const char* fileName)
 int krnNew(zmFormat* format, const char* fileName)
 {
     zmFormatKRN* krn = self(format);
-    krn->handle = zmBinFileNew(fileName);
-    if (!krn->handle)
-        return ZM_ERR_OPEN;
+    if (int error = zmBinFileFormatNew(krn, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     krn->imageCount = 1;
     if (!writeText(krn->handle, std::string(magic) + "\n")) {
-        zmBinFileClose(krn->handle);
-        krn->handle = nullptr;
-        return ZM_ERR_ACCESS;
+        return zmBinFileFormatRefuse(krn, ZM_ERR_ACCESS);
     }
     return ZM_ERR_NONE;
 }
-
-void krnClose(zmFormat* format)
-{
-    zmFormatKRN* krn = self(format);
-    if (krn->handle)
-        zmBinFileClose(krn->handle);
-    krn->handle = nullptr;
-}
-
-void* krnHandle(zmFormat* format) { return self(format)->handle; }
 
 // Description line and the three header numbers, from after the magic.
 int readHeader(zmFormatKRN* krn)
@@ -265,8 +248,8 @@ int krnWriteImageData(zmFormat* format, void* data)
 const zmFormatOps krnOps = {
     .Open = krnOpen,
     .New = krnNew,
-    .Close = krnClose,
-    .Handle = krnHandle,
+    .Close = zmBinFileFormatClose,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = krnReadImageInfo,
     .ReadImageData = krnReadImageData,
     .WriteImageInfo = krnWriteImageInfo,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/raster_rle.h"
 #include "zm/zm_format.h"
 
@@ -37,42 +38,32 @@ constexpr uint32_t mapColormap = 3;
 // more than two values a pixel and the end value.
 int64_t codedArea(int64_t lineSize) { return 2 * lineSize + 8; }
 
-struct zmFormatSGI : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatSGI : zmBinFileFormat {
     int storage = 0;
     int bytesPerChannel = 1;
     std::vector<uint32_t> starts;
     std::vector<uint32_t> lengths;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatSGI* self(zmFormat* format) { return static_cast<zmFormatSGI*>(format); }
 
-int refuse(zmFormatSGI* sgi, int error)
-{
-    zmBinFileClose(sgi->handle);
-    sgi->handle = nullptr;
-    return error;
-}
-
 int sgiOpen(zmFormat* format, const char* fileName)
 {
     zmFormatSGI* sgi = self(format);
-    sgi->handle = zmBinFileOpen(fileName);
-    if (!sgi->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(sgi->handle, ZM_BIG_ENDIAN);
+    if (int error = zmBinFileFormatOpen(sgi, fileName, ZM_BIG_ENDIAN))
+        return error;
     uint16_t magic = 0;
     if (!zmBinFileReadAll(sgi->handle, &magic, 1, 2))
-        return refuse(sgi, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(sgi, ZM_ERR_ACCESS);
     if (magic != sgiMagic)
-        return refuse(sgi, ZM_ERR_FORMAT);
+        return zmBinFileFormatRefuse(sgi, ZM_ERR_FORMAT);
     unsigned char storage = 0;
     if (!zmBinFileReadAll(sgi->handle, &storage, 1, 1))
-        return refuse(sgi, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(sgi, ZM_ERR_ACCESS);
     if (storage != storageVerbatim && storage != storageRle)
-        return refuse(sgi, ZM_ERR_COMPRESS);
+        return zmBinFileFormatRefuse(sgi, ZM_ERR_COMPRESS);
     sgi->storage = storage;
     std::strcpy(sgi->compression, storage == storageRle ? "RLE" : "NONE");
     sgi->imageCount = 1;
@@ -82,10 +73,8 @@ int sgiOpen(zmFormat* format, const char* fileName)
 int sgiNew(zmFormat* format, const char* fileName)
 {
     zmFormatSGI* sgi = self(format);
-    sgi->handle = zmBinFileNew(fileName);
-    if (!sgi->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(sgi->handle, ZM_BIG_ENDIAN);
+    if (int error = zmBinFileFormatNew(sgi, fileName, ZM_BIG_ENDIAN))
+        return error;
     sgi->imageCount = 1;
     return ZM_ERR_NONE;
 }
@@ -95,12 +84,8 @@ void sgiClose(zmFormat* format)
     zmFormatSGI* sgi = self(format);
     sgi->starts = {};
     sgi->lengths = {};
-    if (sgi->handle)
-        zmBinFileClose(sgi->handle);
-    sgi->handle = nullptr;
+    zmBinFileFormatClose(sgi);
 }
-
-void* sgiHandle(zmFormat* format) { return self(format)->handle; }
 
 // 3 bits of red and green, 2 of blue: entry = blue x 64 + green x 8 + red.
 void setDitherPalette(zmFormatSGI* sgi)
@@ -356,7 +341,7 @@ const zmFormatOps sgiOps = {
     .Open = sgiOpen,
     .New = sgiNew,
     .Close = sgiClose,
-    .Handle = sgiHandle,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = sgiReadImageInfo,
     .ReadImageData = sgiReadImageData,
     .WriteImageInfo = sgiWriteImageInfo,

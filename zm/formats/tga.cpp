@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/codec_attrib.h"
 #include "zm/formats/raster_rle.h"
 #include "zm/zm_format.h"
@@ -41,8 +42,7 @@ constexpr int commentLineSize = 81;
 // Largest value of the 16-bit gamma numerator and denominator.
 constexpr uint32_t fractionMax = 0xFFFF;
 
-struct zmFormatTGA : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatTGA : zmBinFileFormat {
     int idLength = 0;
     int mapType = 0;
     int imageType = 0;
@@ -50,17 +50,10 @@ struct zmFormatTGA : zmFormat {
     int pixelDepth = 0;
     zmByteSource source;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatTGA* self(zmFormat* format) { return static_cast<zmFormatTGA*>(format); }
-
-int refuse(zmFormatTGA* tga, int error)
-{
-    zmBinFileClose(tga->handle);
-    tga->handle = nullptr;
-    return error;
-}
 
 bool isRle(int imageType) { return imageType > typeRleOffset; }
 int baseType(int imageType) { return isRle(imageType) ? imageType - typeRleOffset : imageType; }
@@ -68,18 +61,16 @@ int baseType(int imageType) { return isRle(imageType) ? imageType - typeRleOffse
 int tgaOpen(zmFormat* format, const char* fileName)
 {
     zmFormatTGA* tga = self(format);
-    tga->handle = zmBinFileOpen(fileName);
-    if (!tga->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(tga->handle, ZM_LITTLE_ENDIAN);
+    if (int error = zmBinFileFormatOpen(tga, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     unsigned char bytes[3];  // ID length, colour map type, image type
     if (!zmBinFileReadAll(tga->handle, bytes, 3, 1))
-        return refuse(tga, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(tga, ZM_ERR_ACCESS);
     const int base = baseType(bytes[2]);
     const bool knownType = (bytes[2] >= typeMapped && bytes[2] <= typeGray) ||
                            (bytes[2] >= typeMapped + typeRleOffset && bytes[2] <= typeGray + typeRleOffset);
     if (bytes[1] > 1 || !knownType || (bytes[1] == 0 && base == typeMapped))
-        return refuse(tga, ZM_ERR_FORMAT);
+        return zmBinFileFormatRefuse(tga, ZM_ERR_FORMAT);
     tga->idLength = bytes[0];
     tga->mapType = bytes[1];
     tga->imageType = bytes[2];
@@ -91,23 +82,11 @@ int tgaOpen(zmFormat* format, const char* fileName)
 int tgaNew(zmFormat* format, const char* fileName)
 {
     zmFormatTGA* tga = self(format);
-    tga->handle = zmBinFileNew(fileName);
-    if (!tga->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(tga->handle, ZM_LITTLE_ENDIAN);
+    if (int error = zmBinFileFormatNew(tga, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     tga->imageCount = 1;
     return ZM_ERR_NONE;
 }
-
-void tgaClose(zmFormat* format)
-{
-    zmFormatTGA* tga = self(format);
-    if (tga->handle)
-        zmBinFileClose(tga->handle);
-    tga->handle = nullptr;
-}
-
-void* tgaHandle(zmFormat* format) { return self(format)->handle; }
 
 // A 16-bit pixel (x, then 5 bits each of red, green, blue) as bytes.
 void from16(uint16_t v, unsigned char* rgb)
@@ -547,8 +526,8 @@ int tgaWriteImageData(zmFormat* format, void* data)
 const zmFormatOps tgaOps = {
     .Open = tgaOpen,
     .New = tgaNew,
-    .Close = tgaClose,
-    .Handle = tgaHandle,
+    .Close = zmBinFileFormatClose,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = tgaReadImageInfo,
     .ReadImageData = tgaReadImageData,
     .WriteImageInfo = tgaWriteImageInfo,
