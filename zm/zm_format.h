@@ -123,6 +123,11 @@ struct zmFormat : zmFile {
     zmFormat& operator=(const zmFormat&) = delete;
 };
 
+// 1 when compression is null or empty (the driver's default) or one of the
+// driver's own compression names, else 0: CanWrite checks names with it, so
+// each driver lists them once, in its description.
+int zmFormatCompressionIsKnown(const zmFormat* format, const char* compression);
+
 typedef zmFormat* (*zmFormatFactory)();
 
 // Factories of the built-in drivers, declared from their list.

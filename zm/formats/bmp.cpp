@@ -4,6 +4,7 @@
 // uncompressed or RLE8; writes 1, 8, 24 and 32 bits, uncompressed or RLE8.
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "zm/formats/binfile_driver.h"
 #include "zm/formats/bmp_rle.h"
@@ -433,7 +434,7 @@ const zmFormatDescription bmpDescription = {
     .description = "Windows Device Independent Bitmap",
     .extensions = "*.bmp;*.dib;",
     .compressions = kCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(kCompressions)),
     .canSequence = 0,
 };
 

@@ -10,6 +10,7 @@
 // Lines run from the top; one byte a pixel.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "zm/formats/binfile_driver.h"
@@ -25,7 +26,7 @@ const zmFormatDescription fyrDescription = {
     .description = "KUX image in FYR special format",
     .extensions = "*.fyr;",
     .compressions = fyrCompressions,
-    .compressionCount = 1,
+    .compressionCount = int(std::size(fyrCompressions)),
     .canSequence = 0,
 };
 
@@ -173,12 +174,12 @@ int fyrReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int fyrCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int fyrCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     int space = colorMode & 0xFF;
     if ((space != ZM_MAP && space != ZM_GRAY && space != ZM_BINARY) || dataType != ZM_BYTE)
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }

@@ -3,6 +3,7 @@
 // extensions travel as attributes.
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "zm/formats/binfile_driver.h"
@@ -482,10 +483,10 @@ int gifWriteImageData(zmFormat* format, void* data) {
   return ZM_ERR_NONE;
 }
 
-int gifCanWrite(zmFormat* /*format*/, const char* compression, int colorMode, int dataType) {
+int gifCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType) {
   const int space = colorMode & 0xFF;
   if ((space != ZM_MAP && space != ZM_GRAY && space != ZM_BINARY) || dataType != ZM_BYTE) return ZM_ERR_DATA;
-  if (!compression || !compression[0] || zmStrEqual(compression, "LZW")) return ZM_ERR_NONE;
+  if (zmFormatCompressionIsKnown(format, compression)) return ZM_ERR_NONE;
   return ZM_ERR_COMPRESS;
 }
 
@@ -506,7 +507,7 @@ const zmFormatDescription gifDescription = {
     .description = "Graphics Interchange Format",
     .extensions = "*.gif;",
     .compressions = kCompressions,
-    .compressionCount = 1,
+    .compressionCount = int(std::size(kCompressions)),
     .canSequence = 1,
 };
 

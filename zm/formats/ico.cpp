@@ -3,6 +3,7 @@
 // Reads 1, 4, 8 and 24-bit images (up to 10 a file), writes up to 5.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "zm/formats/binfile_driver.h"
@@ -17,7 +18,7 @@ const zmFormatDescription icoDescription = {
     .description = "Windows Icon",
     .extensions = "*.ico;",
     .compressions = icoCompressions,
-    .compressionCount = 1,
+    .compressionCount = int(std::size(icoCompressions)),
     .canSequence = 0,
 };
 
@@ -181,13 +182,13 @@ int icoReadImageData(zmFormat* format, void* data)
     return ZM_ERR_NONE;
 }
 
-int icoCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int icoCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     int space = colorMode & 0xFF;
     if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
         dataType != ZM_BYTE)
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }

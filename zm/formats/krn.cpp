@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "zm/formats/binfile_driver.h"
@@ -21,7 +22,7 @@ const zmFormatDescription krnDescription = {
     .description = "ZM Kernel File Format",
     .extensions = "*.krn;",
     .compressions = krnCompressions,
-    .compressionCount = 1,
+    .compressionCount = int(std::size(krnCompressions)),
     .canSequence = 0,
 };
 
@@ -187,11 +188,11 @@ int krnReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int krnCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int krnCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     if ((colorMode & 0xFF) != ZM_GRAY || (dataType != ZM_INT && dataType != ZM_FLOAT))
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }

@@ -3,6 +3,7 @@
 // run-length coded; little endian, top line first.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "zm/formats/binfile_driver.h"
 #include "zm/formats/codec_attrib.h"
@@ -18,7 +19,7 @@ const zmFormatDescription pcxDescription = {
     .description = "ZSoft Picture",
     .extensions = "*.pcx;",
     .compressions = pcxCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(pcxCompressions)),
     .canSequence = 0,
 };
 
@@ -241,13 +242,13 @@ int pcxReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int pcxCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int pcxCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     int space = colorMode & 0xFF;
     if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
         dataType != ZM_BYTE)
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE") || zmStrEqual(compression, "RLE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "zm/formats/binfile_driver.h"
@@ -17,7 +18,7 @@ const zmFormatDescription pnmDescription = {
     .description = "Netpbm Portable Image Map",
     .extensions = "*.pnm;*.pbm;*.ppm;*.pgm;",
     .compressions = pnmCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(pnmCompressions)),
     .canSequence = 1,
 };
 
@@ -264,12 +265,12 @@ int pnmReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int pnmCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int pnmCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     int space = colorMode & 0xFF;
     if ((space != ZM_RGB && space != ZM_GRAY && space != ZM_BINARY) || (dataType != ZM_BYTE && dataType != ZM_USHORT))
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE") || zmStrEqual(compression, "ASCII"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }

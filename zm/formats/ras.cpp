@@ -3,6 +3,7 @@
 // byte counts.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "zm/formats/binfile_driver.h"
 #include "zm/formats/raster_rle.h"
@@ -17,7 +18,7 @@ const zmFormatDescription rasDescription = {
     .description = "Sun Raster File",
     .extensions = "*.ras;",
     .compressions = rasCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(rasCompressions)),
     .canSequence = 0,
 };
 
@@ -216,13 +217,13 @@ int rasReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int rasCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int rasCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     int space = colorMode & 0xFF;
     if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
         dataType != ZM_BYTE)
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE") || zmStrEqual(compression, "RLE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }

@@ -3,6 +3,7 @@
 // other (planar), bottom line first.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "zm/formats/binfile_driver.h"
@@ -18,7 +19,7 @@ const zmFormatDescription sgiDescription = {
     .description = "Silicon Graphics Image File Format",
     .extensions = "*.rgb;*.rgba;*.bw;*.sgi;",
     .compressions = sgiCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(sgiCompressions)),
     .canSequence = 0,
 };
 
@@ -231,13 +232,13 @@ int sgiReadImageData(zmFormat* format, void* data)
     return ZM_ERR_NONE;
 }
 
-int sgiCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int sgiCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     int space = colorMode & 0xFF;
     if (space == ZM_MAP || space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV ||
         space == ZM_XYZ || (dataType != ZM_BYTE && dataType != ZM_USHORT))
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE") || zmStrEqual(compression, "RLE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }

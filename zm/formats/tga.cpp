@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "zm/formats/binfile_driver.h"
@@ -21,7 +22,7 @@ const zmFormatDescription tgaDescription = {
     .description = "Truevision Graphics Adapter File",
     .extensions = "*.tga;*.icb;*.vst;*.tpic;",
     .compressions = tgaCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(tgaCompressions)),
     .canSequence = 0,
 };
 
@@ -319,13 +320,13 @@ int tgaReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int tgaCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int tgaCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     int space = colorMode & 0xFF;
     if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
         dataType != ZM_BYTE)
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE") || zmStrEqual(compression, "RLE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }
