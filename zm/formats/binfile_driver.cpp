@@ -48,6 +48,11 @@ void zmBinFileFormatClose(zmFormat* format)
 
 void* zmBinFileFormatHandle(zmFormat* format) { return self(format)->handle; }
 
+bool zmBinFileWriteText(zmBinFile* file, std::string_view text)
+{
+    return zmBinFileWriteAll(file, const_cast<char*>(text.data()), text.size(), 1);
+}
+
 void zmByteSourceInit(zmByteSource* source, zmBinFile* file)
 {
     source->file = file;

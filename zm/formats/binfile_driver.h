@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "zm/zm_format.h"
@@ -29,6 +30,9 @@ int zmBinFileFormatRefuse(zmFormat* format, int error);
 // The Close slot of a driver with nothing to finish, and the Handle slot.
 void zmBinFileFormatClose(zmFormat* format);
 void* zmBinFileFormatHandle(zmFormat* format);
+
+// Writes the text's bytes; true when all of them went.
+bool zmBinFileWriteText(zmBinFile* file, std::string_view text);
 
 // Reads a file through a buffer. The file position runs ahead of what was
 // consumed until zmByteSourceRelease puts it back; while a source reads a

@@ -68,7 +68,8 @@ int bmpOpen(zmFormat* format, const char* fileName) {
   if (!zmBinFileReadAll(bmp->handle, &signature, 1, 2)) return zmBinFileFormatRefuse(bmp, ZM_ERR_ACCESS);
   if (signature != kSignature) return zmBinFileFormatRefuse(bmp, ZM_ERR_FORMAT);
   uint32_t fields[2];  // pixel-data offset, header size
-  if (!seekBy(bmp->handle, 8) || !zmBinFileReadAll(bmp->handle, fields, 2, 4)) return zmBinFileFormatRefuse(bmp, ZM_ERR_ACCESS);
+  if (!seekBy(bmp->handle, 8) || !zmBinFileReadAll(bmp->handle, fields, 2, 4))
+    return zmBinFileFormatRefuse(bmp, ZM_ERR_ACCESS);
   bmp->dataOffset = fields[0];
   bmp->headerSize = fields[1];
   switch (bmp->headerSize) {

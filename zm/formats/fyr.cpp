@@ -45,12 +45,6 @@ struct zmFormatFYR : zmBinFileFormat {
 
 zmFormatFYR* self(zmFormat* format) { return static_cast<zmFormatFYR*>(format); }
 
-bool writeText(zmBinFile* file, const std::string& text)
-{
-    return zmBinFileWrite(file, const_cast<char*>(text.data()), text.size(), 1) == text.size() &&
-           !zmBinFileError(file);
-}
-
 // A decimal number: bytes before it that are not digits are passed over, the
 // byte after it is consumed (the end of the file also ends it).
 bool zmFyrReadNumber(zmByteSource* source, int64_t* value)
@@ -105,7 +99,7 @@ int fyrNew(zmFormat* format, const char* fileName)
     zmFormatFYR* fyr = self(format);
     if (int error = zmBinFileFormatNew(fyr, fileName, ZM_LITTLE_ENDIAN))
         return error;
-    if (!writeText(fyr->handle, elementHead))
+    if (!zmBinFileWriteText(fyr->handle, elementHead))
         return zmBinFileFormatRefuse(fyr, ZM_ERR_ACCESS);
     return ZM_ERR_NONE;
 }
@@ -204,7 +198,7 @@ int fyrWriteImageInfo(zmFormat* format)
         text += entry;
     }
     text += "]\n(" + std::to_string(fyr->width) + ", " + std::to_string(fyr->height) + "\n";
-    return writeText(fyr->handle, text) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
+    return zmBinFileWriteText(fyr->handle, text) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
 }
 
 int fyrWriteImageData(zmFormat* format, void* data)
@@ -220,12 +214,12 @@ int fyrWriteImageData(zmFormat* format, void* data)
             text += std::to_string(fyr->lineBuffer[x]);
         }
         text += '\n';
-        if (!writeText(fyr->handle, text))
+        if (!zmBinFileWriteText(fyr->handle, text))
             return ZM_ERR_ACCESS;
         if (!zmCounterInc(fyr->counter))
             return ZM_ERR_COUNTER;
     }
-    return writeText(fyr->handle, ")") ? ZM_ERR_NONE : ZM_ERR_ACCESS;
+    return zmBinFileWriteText(fyr->handle, ")") ? ZM_ERR_NONE : ZM_ERR_ACCESS;
 }
 
 const zmFormatOps fyrOps = {

@@ -43,12 +43,6 @@ struct zmFormatKRN : zmBinFileFormat {
 
 zmFormatKRN* self(zmFormat* format) { return static_cast<zmFormatKRN*>(format); }
 
-bool writeText(zmBinFile* file, const std::string& text)
-{
-    return zmBinFileWrite(file, const_cast<char*>(text.data()), text.size(), 1) == text.size() &&
-           !zmBinFileError(file);
-}
-
 // The text of one number: bytes that cannot begin it are passed over; the
 // byte after it is consumed. The end of the file also ends a number.
 bool readNumberText(zmByteSource* source, bool isFloat, char* text)
@@ -114,9 +108,8 @@ int krnNew(zmFormat* format, const char* fileName)
     if (int error = zmBinFileFormatNew(krn, fileName, ZM_LITTLE_ENDIAN))
         return error;
     krn->imageCount = 1;
-    if (!writeText(krn->handle, std::string(magic) + "\n")) {
+    if (!zmBinFileWriteText(krn->handle, std::string(magic) + "\n"))
         return zmBinFileFormatRefuse(krn, ZM_ERR_ACCESS);
-    }
     return ZM_ERR_NONE;
 }
 
@@ -212,7 +205,7 @@ int krnWriteImageInfo(zmFormat* format)
     std::snprintf(numbers, sizeof numbers, "\n%d\n%d\n%d\n", krn->width, krn->height,
                   krn->fileDataType == ZM_FLOAT ? 1 : 0);
     header += numbers;
-    return writeText(krn->handle, header) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
+    return zmBinFileWriteText(krn->handle, header) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
 }
 
 int krnWriteImageData(zmFormat* format, void* data)
@@ -238,7 +231,7 @@ int krnWriteImageData(zmFormat* format, void* data)
             text += number;
         }
         text += "\n";
-        if (!writeText(krn->handle, text))
+        if (!zmBinFileWriteText(krn->handle, text))
             return ZM_ERR_ACCESS;
         if (!zmCounterInc(krn->counter))
             return ZM_ERR_COUNTER;

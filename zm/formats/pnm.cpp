@@ -275,11 +275,6 @@ int pnmCanWrite(zmFormat* format, const char* compression, int colorMode, int da
     return ZM_ERR_COMPRESS;
 }
 
-bool writeText(zmBinFile* file, const char* text, size_t length)
-{
-    return zmBinFileWrite(file, const_cast<char*>(text), length, 1) == length;
-}
-
 int pnmWriteImageInfo(zmFormat* format)
 {
     zmFormatPNM* pnm = self(format);
@@ -309,8 +304,8 @@ int pnmWriteImageInfo(zmFormat* format)
         size_t limit = size_t(count - 1), length = 0;
         while (length < limit && description[length] && description[length] != '\r' && description[length] != '\n')
             ++length;
-        if (!writeText(pnm->handle, "#", 1) || !writeText(pnm->handle, description, length) ||
-            !writeText(pnm->handle, "\n", 1))
+        if (!zmBinFileWriteText(pnm->handle, "#") || !zmBinFileWriteText(pnm->handle, {description, length}) ||
+            !zmBinFileWriteText(pnm->handle, "\n"))
             return ZM_ERR_ACCESS;
     }
     zmBinFilePrintf(pnm->handle, "%d\n%d\n", pnm->width, pnm->height);
@@ -345,7 +340,7 @@ bool writeTextLine(zmFormatPNM* pnm, int64_t samples)
             column = 0;
         }
     }
-    return writeText(pnm->handle, out.data(), out.size());
+    return zmBinFileWriteText(pnm->handle, {out.data(), out.size()});
 }
 
 bool writeBinaryLine(zmFormatPNM* pnm, int64_t samples)

@@ -116,8 +116,8 @@ TEST(WholeImage, GreyPalettesOfAnyLength)
                     " -write TIFF:" + zmtest::quote(out + ".tif") + " BMP3:" + zmtest::quote(out + ".bmp");
     }
     auto netpbm = [](const char* tool, int levels, const char* name) {
-        return std::string(" && ") + tool + " " + zmtest::quote(zmtest::workPath("levels" + std::to_string(levels) + ".pgm")) +
-               " > " + zmtest::quote(zmtest::workPath(name));
+        const std::string in = zmtest::workPath("levels" + std::to_string(levels) + ".pgm");
+        return std::string(" && ") + tool + " " + zmtest::quote(in) + " > " + zmtest::quote(zmtest::workPath(name));
     };
     commands += netpbm("ppmtobmp -bpp 4", 2, "netpbm4_2.bmp") + netpbm("ppmtobmp -bpp 4", 16, "netpbm4_16.bmp") +
                 netpbm("ppmtobmp -bpp 8", 64, "netpbm8_64.bmp");
