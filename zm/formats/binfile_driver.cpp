@@ -48,6 +48,14 @@ void zmBinFileFormatClose(zmFormat* format)
 
 void* zmBinFileFormatHandle(zmFormat* format) { return self(format)->handle; }
 
+int zmBinFileFormatCanWriteBytes(zmFormat* format, const char* compression, int colorMode, int dataType)
+{
+    const int space = colorMode & 0xFF;
+    if ((space != ZM_RGB && space != ZM_MAP && space != ZM_GRAY && space != ZM_BINARY) || dataType != ZM_BYTE)
+        return ZM_ERR_DATA;
+    return zmFormatCompressionIsKnown(format, compression) ? ZM_ERR_NONE : ZM_ERR_COMPRESS;
+}
+
 bool zmBinFileWriteText(zmBinFile* file, std::string_view text)
 {
     return zmBinFileWriteAll(file, const_cast<char*>(text.data()), text.size(), 1);

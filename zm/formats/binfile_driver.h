@@ -31,6 +31,10 @@ int zmBinFileFormatRefuse(zmFormat* format, int error);
 void zmBinFileFormatClose(zmFormat* format);
 void* zmBinFileFormatHandle(zmFormat* format);
 
+// The CanWrite slot of drivers that store byte pictures of the RGB, Map,
+// Gray and Binary spaces with any of their own compressions.
+int zmBinFileFormatCanWriteBytes(zmFormat* format, const char* compression, int colorMode, int dataType);
+
 // Writes the text's bytes; true when all of them went.
 bool zmBinFileWriteText(zmBinFile* file, std::string_view text);
 

@@ -182,17 +182,6 @@ int icoReadImageData(zmFormat* format, void* data)
     return ZM_ERR_NONE;
 }
 
-int icoCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
-{
-    int space = colorMode & 0xFF;
-    if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
-        dataType != ZM_BYTE)
-        return ZM_ERR_DATA;
-    if (zmFormatCompressionIsKnown(format, compression))
-        return ZM_ERR_NONE;
-    return ZM_ERR_COMPRESS;
-}
-
 int icoWriteImageInfo(zmFormat* format)
 {
     zmFormatICO* ico = self(format);
@@ -303,7 +292,7 @@ const zmFormatOps icoOps = {
     .ReadImageData = icoReadImageData,
     .WriteImageInfo = icoWriteImageInfo,
     .WriteImageData = icoWriteImageData,
-    .CanWrite = icoCanWrite,
+    .CanWrite = zmBinFileFormatCanWriteBytes,
 };
 
 }  // namespace

@@ -242,17 +242,6 @@ int pcxReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int pcxCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
-{
-    int space = colorMode & 0xFF;
-    if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
-        dataType != ZM_BYTE)
-        return ZM_ERR_DATA;
-    if (zmFormatCompressionIsKnown(format, compression))
-        return ZM_ERR_NONE;
-    return ZM_ERR_COMPRESS;
-}
-
 // Resolutions in dots per inch from the attributes, or 0 and 0.
 void writtenResolution(zmFormatPCX* pcx, uint16_t* x, uint16_t* y)
 {
@@ -396,7 +385,7 @@ const zmFormatOps pcxOps = {
     .ReadImageData = pcxReadImageData,
     .WriteImageInfo = pcxWriteImageInfo,
     .WriteImageData = pcxWriteImageData,
-    .CanWrite = pcxCanWrite,
+    .CanWrite = zmBinFileFormatCanWriteBytes,
 };
 
 }  // namespace

@@ -217,17 +217,6 @@ int rasReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int rasCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
-{
-    int space = colorMode & 0xFF;
-    if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
-        dataType != ZM_BYTE)
-        return ZM_ERR_DATA;
-    if (zmFormatCompressionIsKnown(format, compression))
-        return ZM_ERR_NONE;
-    return ZM_ERR_COMPRESS;
-}
-
 // Where the coded line goes: behind both the line and the stored line.
 int64_t codedOffset(zmFormatRAS* ras)
 {
@@ -337,7 +326,7 @@ const zmFormatOps rasOps = {
     .ReadImageData = rasReadImageData,
     .WriteImageInfo = rasWriteImageInfo,
     .WriteImageData = rasWriteImageData,
-    .CanWrite = rasCanWrite,
+    .CanWrite = zmBinFileFormatCanWriteBytes,
 };
 
 }  // namespace

@@ -320,17 +320,6 @@ int tgaReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int tgaCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
-{
-    int space = colorMode & 0xFF;
-    if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
-        dataType != ZM_BYTE)
-        return ZM_ERR_DATA;
-    if (zmFormatCompressionIsKnown(format, compression))
-        return ZM_ERR_NONE;
-    return ZM_ERR_COMPRESS;
-}
-
 uint16_t attribUshort(zmFormatTGA* tga, const char* name)
 {
     double value = 0;
@@ -533,7 +522,7 @@ const zmFormatOps tgaOps = {
     .ReadImageData = tgaReadImageData,
     .WriteImageInfo = tgaWriteImageInfo,
     .WriteImageData = tgaWriteImageData,
-    .CanWrite = tgaCanWrite,
+    .CanWrite = zmBinFileFormatCanWriteBytes,
 };
 
 }  // namespace
