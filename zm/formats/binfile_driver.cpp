@@ -108,6 +108,29 @@ bool zmByteSourceSkip(zmByteSource* source, size_t count)
     return true;
 }
 
+bool zmByteSourceReadDecimal(zmByteSource* source, int maxDigits, bool skipComments, int64_t* value)
+{
+    int c = zmByteSourceGet(source);
+    while (c != -1 && !(c >= '0' && c <= '9')) {
+        if (skipComments && c == '#')
+            while (c != -1 && c != '\n')
+                c = zmByteSourceGet(source);
+        c = zmByteSourceGet(source);
+    }
+    if (c == -1)
+        return false;
+    int64_t number = 0;
+    int digits = 0;
+    while (c >= '0' && c <= '9') {
+        if (++digits > maxDigits)
+            return false;
+        number = number * 10 + (c - '0');
+        c = zmByteSourceGet(source);
+    }
+    *value = number;
+    return true;
+}
+
 int64_t zmByteSourceTell(zmByteSource* source)
 {
     return zmBinFileTell(source->file) - int64_t(source->end - source->at);

@@ -68,6 +68,12 @@ inline int zmByteSourcePeek(zmByteSource* source)
 // count bytes, or false when the file ends first or a read fails.
 bool zmByteSourceRead(zmByteSource* source, void* destination, size_t count);
 bool zmByteSourceSkip(zmByteSource* source, size_t count);
+// A decimal number of at most maxDigits digits, for the text formats: bytes
+// before it that are not digits are passed over (with skipComments, '#'
+// comments to the end of their line too) and the byte after it is consumed;
+// the end of the file right after the digits also ends it. False at the end
+// of the file or past maxDigits.
+bool zmByteSourceReadDecimal(zmByteSource* source, int maxDigits, bool skipComments, int64_t* value);
 // The file position of the next byte to be consumed.
 int64_t zmByteSourceTell(zmByteSource* source);
 // Moves to a position from the start of the file; false when the file

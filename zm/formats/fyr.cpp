@@ -45,25 +45,9 @@ struct zmFormatFYR : zmBinFileFormat {
 
 zmFormatFYR* self(zmFormat* format) { return static_cast<zmFormatFYR*>(format); }
 
-// A decimal number: bytes before it that are not digits are passed over, the
-// byte after it is consumed (the end of the file also ends it).
-bool zmFyrReadNumber(zmByteSource* source, int64_t* value)
+bool readNumber(zmByteSource* source, int64_t* value)
 {
-    int c = zmByteSourceGet(source);
-    while (c != -1 && !(c >= '0' && c <= '9'))
-        c = zmByteSourceGet(source);
-    if (c == -1)
-        return false;
-    int64_t number = 0;
-    int digits = 0;
-    while (c >= '0' && c <= '9') {
-        if (++digits > digitsMax)
-            return false;
-        number = number * 10 + (c - '0');
-        c = zmByteSourceGet(source);
-    }
-    *value = number;
-    return true;
+    return zmByteSourceReadDecimal(source, digitsMax, false, value);
 }
 
 int fyrOpen(zmFormat* format, const char* fileName)
@@ -113,14 +97,14 @@ int readHeader(zmFormatFYR* fyr)
     for (int i = 0; i < fyr->entries; ++i) {
         int64_t v[4];
         for (int k = 0; k < 4; ++k)
-            if (!zmFyrReadNumber(&fyr->source, &v[k]))
+            if (!readNumber(&fyr->source, &v[k]))
                 return ZM_ERR_ACCESS;
         if (v[0] >= zmPaletteMax)
             return ZM_ERR_DATA;
         fyr->palette[v[0]] = zmColorEncode(int(v[1] & 0xFF), int(v[2] & 0xFF), int(v[3] & 0xFF));
     }
     int64_t width, height;
-    if (!zmFyrReadNumber(&fyr->source, &width) || !zmFyrReadNumber(&fyr->source, &height))
+    if (!readNumber(&fyr->source, &width) || !readNumber(&fyr->source, &height))
         return ZM_ERR_ACCESS;
     if (!zmImageSizeIsValid(width, height))
         return ZM_ERR_DATA;
@@ -152,7 +136,7 @@ int fyrReadImageData(zmFormat* format, void* data)
     for (int line = 0; line < fyr->height && error == ZM_ERR_NONE; ++line) {
         for (int x = 0; x < fyr->width; ++x) {
             int64_t v;
-            if (!zmFyrReadNumber(&fyr->source, &v)) {
+            if (!readNumber(&fyr->source, &v)) {
                 error = ZM_ERR_ACCESS;
                 break;
             }

@@ -48,37 +48,12 @@ void setType(zmFormatPNM* pnm, char type)
     std::strcpy(pnm->compression, isText(type) ? "ASCII" : "NONE");
 }
 
-// Skips the rest of a '#' comment line.
-void skipComment(zmByteSource* source)
+// A decimal number (header numbers may follow '#' comments); more than
+// fits 32 bits is damage.
+bool readNumber(zmByteSource* source, int* value, bool header)
 {
-    int c;
-    do
-        c = zmByteSourceGet(source);
-    while (c != -1 && c != '\n');
-}
-
-// A decimal number: bytes before it that are not digits are passed over
-// (and '#' comments too in the header); the byte after it is consumed. The
-// end of the file right after the digits also ends the number.
-bool zmPnmReadNumber(zmByteSource* source, int* value, bool header)
-{
-    int c = zmByteSourceGet(source);
-    while (c != -1 && !(c >= '0' && c <= '9')) {
-        if (header && c == '#')
-            skipComment(source);
-        c = zmByteSourceGet(source);
-    }
-    if (c == -1)
-        return false;
     int64_t number = 0;
-    int digits = 0;
-    while (c >= '0' && c <= '9') {
-        if (++digits > numberDigitsMax)
-            return false;
-        number = number * 10 + (c - '0');
-        c = zmByteSourceGet(source);
-    }
-    if (number > INT_MAX)
+    if (!zmByteSourceReadDecimal(source, numberDigitsMax, header, &number) || number > INT_MAX)
         return false;
     *value = int(number);
     return true;
@@ -170,7 +145,7 @@ int readHeader(zmFormatPNM* pnm)
     if (error != ZM_ERR_NONE)
         return error;
     int width, height;
-    if (!zmPnmReadNumber(&pnm->source, &width, true) || !zmPnmReadNumber(&pnm->source, &height, true))
+    if (!readNumber(&pnm->source, &width, true) || !readNumber(&pnm->source, &height, true))
         return ZM_ERR_ACCESS;
     if (width < 1 || height < 1)
         return ZM_ERR_DATA;
@@ -178,7 +153,7 @@ int readHeader(zmFormatPNM* pnm)
     pnm->height = height;
     if (pnm->type != '1' && pnm->type != '4') {
         int maximum;
-        if (!zmPnmReadNumber(&pnm->source, &maximum, true))
+        if (!readNumber(&pnm->source, &maximum, true))
             return ZM_ERR_ACCESS;
         if (maximum > 255)
             pnm->fileDataType = ZM_USHORT;
@@ -201,7 +176,7 @@ bool readTextLine(zmFormatPNM* pnm, int64_t samples)
     const int64_t largest = pnm->fileDataType == ZM_USHORT ? 65535 : 255;
     for (int64_t i = 0; i < samples; ++i) {
         int v;
-        bool ok = pnm->type == '1' ? readBitSample(&pnm->source, &v) : zmPnmReadNumber(&pnm->source, &v, false);
+        bool ok = pnm->type == '1' ? readBitSample(&pnm->source, &v) : readNumber(&pnm->source, &v, false);
         if (!ok)
             return false;
         if (pnm->type == '1' && v < 2)
