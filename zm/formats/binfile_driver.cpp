@@ -81,9 +81,12 @@ bool zmByteSourceRead(zmByteSource* source, void* destination, size_t count)
     unsigned char* out = static_cast<unsigned char*>(destination);
     while (count > 0) {
         if (source->at == source->end) {
-            // A request of a buffer or more goes straight to the file.
-            if (count >= source->buffer.size())
+            // A request of a buffer or more goes straight to the file; the
+            // buffer is then empty, not holding bytes before the position.
+            if (count >= source->buffer.size()) {
+                source->at = source->end = 0;
                 return zmBinFileReadAll(source->file, out, count, 1);
+            }
             if (!zmByteSourceFill(source))
                 return false;
         }
