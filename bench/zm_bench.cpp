@@ -4,7 +4,7 @@
 // height x 3), files in memory on both sides.
 //
 // Targets: BMP and PNM decode at least as fast as stb_image, GIF decode at
-// least half as fast as giflib.
+// least as fast as giflib, from memory and from files on disk.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stb/stb_image.h>
@@ -168,6 +168,64 @@ void BM_PnmDecodeStb(benchmark::State& state) { stbDecode(state, picture().pnm);
 void BM_GifDecodeZm(benchmark::State& state) { zmDecode(state, picture().gif); }
 void BM_GifDecodeStb(benchmark::State& state) { stbDecode(state, picture().gif); }
 
+// From files on disk (in the page cache), where every read of the library's
+// drivers is a system call; stb_image reads through stdio and giflib through
+// its own file reads.
+struct DiskFiles {
+  std::string bmp, gif, pnm;
+  DiskFiles() {
+    const std::string stem = "/tmp/zm_bench_" + std::to_string(getpid());
+    bmp = write(stem + ".bmp", picture().bmp);
+    gif = write(stem + ".gif", picture().gif);
+    pnm = write(stem + ".ppm", picture().pnm);
+  }
+  ~DiskFiles() {
+    for (const std::string* path : {&bmp, &gif, &pnm}) std::remove(path->c_str());
+  }
+  static std::string write(const std::string& path, const Bytes& bytes) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    return path;
+  }
+};
+
+const DiskFiles& diskFiles() {
+  static const DiskFiles files;
+  return files;
+}
+
+void zmDecodeDisk(benchmark::State& state, const std::string& path) {
+  if (!ready(state)) return;
+  Bytes planes(kPixels * 3);
+  zmBinFileSetCurrentModule(ZM_BINFILE_SYSTEM);
+  for (auto _ : state) {
+    int error = zmLoadImageRgb(path.c_str(), planes.data(), planes.data() + kPixels, planes.data() + 2 * kPixels);
+    if (error) state.SkipWithError(zmErrorText(error));
+    benchmark::DoNotOptimize(planes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRgbBytes);
+}
+
+void stbDecodeDisk(benchmark::State& state, const std::string& path) {
+  if (!ready(state)) return;
+  for (auto _ : state) {
+    int w, h, n;
+    unsigned char* rgb = stbi_load(path.c_str(), &w, &h, &n, 3);
+    if (!rgb) state.SkipWithError(stbi_failure_reason());
+    benchmark::DoNotOptimize(rgb);
+    stbi_image_free(rgb);
+  }
+  state.SetBytesProcessed(state.iterations() * kRgbBytes);
+}
+
+void BM_BmpDecodeZmDisk(benchmark::State& state) { zmDecodeDisk(state, diskFiles().bmp); }
+void BM_BmpDecodeStbDisk(benchmark::State& state) { stbDecodeDisk(state, diskFiles().bmp); }
+void BM_PnmDecodeZmDisk(benchmark::State& state) { zmDecodeDisk(state, diskFiles().pnm); }
+void BM_PnmDecodeStbDisk(benchmark::State& state) { stbDecodeDisk(state, diskFiles().pnm); }
+void BM_GifDecodeZmDisk(benchmark::State& state) { zmDecodeDisk(state, diskFiles().gif); }
+
 // In the file's own layout (packed red, green, blue in the file's line
 // order): no split into planes.
 void zmDecodePacked(benchmark::State& state, const Bytes& bytes) {
@@ -204,14 +262,15 @@ int gifRead(GifFileType* gif, GifByteType* buffer, int count) {
 }
 
 // giflib decodes indices; the palette expansion to RGB is counted too, as
-// the library's load does it.
-void BM_GifDecodeGiflib(benchmark::State& state) {
+// the library's load does it. From memory, or from the file on disk.
+void giflibDecode(benchmark::State& state, bool fromDisk) {
   if (!ready(state)) return;
   Bytes rgb(kPixels * 3);
   for (auto _ : state) {
     GifReader reader = {&picture().gif, 0};
     int error = 0;
-    GifFileType* gif = DGifOpen(&reader, gifRead, &error);
+    GifFileType* gif =
+        fromDisk ? DGifOpenFileName(diskFiles().gif.c_str(), &error) : DGifOpen(&reader, gifRead, &error);
     if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
       state.SkipWithError("giflib cannot read the file");
       if (gif) DGifCloseFile(gif, &error);
@@ -231,6 +290,9 @@ void BM_GifDecodeGiflib(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kRgbBytes);
 }
+
+void BM_GifDecodeGiflib(benchmark::State& state) { giflibDecode(state, false); }
+void BM_GifDecodeGiflibDisk(benchmark::State& state) { giflibDecode(state, true); }
 
 // Encoders write into a buffer large enough for any of these files.
 constexpr size_t kOutputRoom = kPixels * 3 + (1 << 20);
@@ -333,6 +395,12 @@ BENCHMARK(BM_PnmDecodeStb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifDecodeZm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifDecodeGiflib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifDecodeStb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpDecodeZmDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpDecodeStbDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PnmDecodeZmDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PnmDecodeStbDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifDecodeZmDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifDecodeGiflibDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BmpEncodeZm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BmpEncodeStb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PnmEncodeZm)->Unit(benchmark::kMillisecond);

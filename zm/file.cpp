@@ -40,6 +40,19 @@ zmFile* initRecord(zmFormat* format, const char* fileName, int buckets)
     return file;
 }
 
+// A grey file's values stand for the levels its palette gives; reading
+// turns them into those levels, so from here on the file's palette is the
+// full ramp: every level read has its entry. Entry i describes the value
+// i x valueScale (the line transfer scales 2- and 4-bit grey up to bytes).
+void takeGrayLevels(zmFile* file, int valueScale)
+{
+    for (int i = 0; i < zmPaletteMax; ++i)
+        file->grayLevels[i] = (unsigned char)i;
+    for (int i = 0; i < file->paletteCount && i * valueScale < zmPaletteMax; ++i)
+        zmColorDecode(&file->grayLevels[i * valueScale], nullptr, nullptr, file->palette[i]);
+    setGrayRamp(file);
+}
+
 void clampPalette(zmFile* file)
 {
     if (file->paletteCount < 0)
@@ -197,10 +210,14 @@ int zmFileReadImageInfo(zmFile* file, int index, int* width, int* height, int* c
     int space = file->fileColorMode & 0xFF;
     if (space == ZM_BINARY)
         setBlackWhite(file);
+    if (space == ZM_GRAY)
+        takeGrayLevels(file, 1);
     if (space == ZM_MAP && zmFileIsGrayPalette(file)) {
         file->fileColorMode = (file->fileColorMode & ~0xFF) | ZM_GRAY;
         if (zmFileIsBinaryPalette(file))
             file->fileColorMode = (file->fileColorMode & ~0xFF) | ZM_BINARY;
+        else
+            takeGrayLevels(file, zmFileGrayScale(file->bitConversion));
     }
     if (width)
         *width = file->width;
@@ -235,25 +252,16 @@ void zmFileSetPalette(zmFile* file, const uint32_t* colors, int count)
 
 void zmFileFixGrayData(zmFile* file, void* data)
 {
-    unsigned char remap[256];
-    bool changed = false;
-    for (int i = 0; i < 256; ++i)
-        remap[i] = (unsigned char)i;
-    for (int i = 0; i < file->paletteCount && i < zmPaletteMax; ++i) {
-        unsigned char red;
-        zmColorDecode(&red, nullptr, nullptr, file->palette[i]);
-        remap[i] = red;
-        if (red != i) {
-            file->palette[i] = zmColorEncode(i, i, i);
-            changed = true;
-        }
-    }
-    if (!changed)
+    const unsigned char* levels = file->grayLevels;
+    bool identity = true;
+    for (int i = 0; i < zmPaletteMax && identity; ++i)
+        identity = levels[i] == i;
+    if (identity)
         return;
     unsigned char* bytes = static_cast<unsigned char*>(data);
     int64_t count = int64_t(file->width) * file->height;
     for (int64_t i = 0; i < count; ++i)
-        bytes[i] = remap[bytes[i]];
+        bytes[i] = levels[bytes[i]];
 }
 
 void zmFileFixBinaryData(zmFile* file, void* data)

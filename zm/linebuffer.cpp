@@ -429,6 +429,17 @@ bool planeInRange(const zmFile* f, int plane)
 
 }  // namespace
 
+int zmFileGrayScale(int bitConversion)
+{
+    switch (bitConversion) {
+    case 4:
+    case -4: return 17;
+    case 2:
+    case -2: return 85;
+    default: return 1;
+    }
+}
+
 void zmFileBitsUnpack(zmFile* f)
 {
     unsigned char* b = f->lineBuffer;
@@ -451,9 +462,7 @@ void zmFileBitsUnpack(zmFile* f)
     }
     if ((f->fileColorMode & 0xFF) != ZM_GRAY)
         return;
-    int scale = f->bitConversion == 4 || f->bitConversion == -4 ? 17
-                : f->bitConversion == 2 || f->bitConversion == -2 ? 85
-                                                                  : 1;
+    const int scale = zmFileGrayScale(f->bitConversion);
     if (scale != 1)
         for (int64_t x = 0; x < width; ++x)
             b[x] = (unsigned char)(b[x] * scale);

@@ -216,3 +216,13 @@ zmFormat* zmFormatNewByName(const char* fileName, const char* formatName, int* e
     }
     return format;
 }
+
+int zmFormatCompressionIsKnown(const zmFormat* format, const char* compression)
+{
+    if (!compression || !compression[0])
+        return 1;
+    for (int i = 0; i < format->compressionCount; ++i)
+        if (zmStrEqual(compression, format->compressions[i]))
+            return 1;
+    return 0;
+}

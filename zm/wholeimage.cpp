@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -102,19 +103,50 @@ void collectAttributes(zmFile* file, const char* fileName)
     }
 }
 
-// Creates the file for an old format code and sets its compression.
-FilePtr newFile(const char* fileName, int formatCode, int* error)
-{
-    int low = formatCode & 0xFF;
-    if (formatCode < 0 || low >= oldFormatCount) {
-        *error = ZM_ERR_FORMAT;
-        return nullptr;
+// A picture file being saved. A failed save removes the file it wrote, so no
+// partial picture is left under the name; a file it could not create stays
+// as it was, and only plain files are ever removed (never a device or a
+// link).
+class SavedFile {
+public:
+    // Creates the file for an old format code and sets its compression.
+    SavedFile(const char* fileName, int formatCode, int* error) : name(fileName)
+    {
+        int low = formatCode & 0xFF;
+        if (formatCode < 0 || low >= oldFormatCount) {
+            *error = ZM_ERR_FORMAT;
+            return;
+        }
+        std::error_code ignored;
+        mayRemove = isText && name && !std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+        file.reset(zmFileNew(fileName, oldFormatNames[low], error));
+        mayRemove |= file && isText;
+        if (file)
+            zmFileSetCompression(file.get(), formatCode & 0xFF00 ? nullptr : "NONE");
     }
-    FilePtr file(zmFileNew(fileName, oldFormatNames[low], error));
-    if (file)
-        zmFileSetCompression(file.get(), formatCode & 0xFF00 ? nullptr : "NONE");
-    return file;
-}
+    SavedFile(const SavedFile&) = delete;
+    SavedFile& operator=(const SavedFile&) = delete;
+
+    zmFile* get() const { return file.get(); }
+
+    // Closes the file; returns error, having removed the file when not 0.
+    int finish(int error)
+    {
+        file.reset();
+        std::error_code ignored;
+        if (error != ZM_ERR_NONE && mayRemove &&
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(name, ignored)))
+            std::filesystem::remove(name, ignored);
+        return error;
+    }
+
+private:
+    const char* name;
+    bool isText = zmBinFileNameIsText() != 0;  // memory and sub-file names are not paths
+    // The save created the file, or opened it for writing.
+    bool mayRemove = false;
+    FilePtr file;
+};
 
 }  // namespace
 
@@ -188,14 +220,14 @@ int zmLoadImageRgb(const char* fileName, unsigned char* red, unsigned char* gree
 int zmSaveImageRgb(int width, int height, int formatCode, const unsigned char* red, const unsigned char* green,
                    const unsigned char* blue, const char* fileName)
 {
-    int error;
-    FilePtr file = newFile(fileName, formatCode, &error);
-    if (!file)
-        return error;
+    int error = ZM_ERR_NONE;
+    SavedFile file(fileName, formatCode, &error);
+    if (!file.get())
+        return file.finish(error);
     collectAttributes(file.get(), fileName);
     error = zmFileWriteImageInfo(file.get(), width, height, ZM_RGB, ZM_BYTE);
     if (error != ZM_ERR_NONE)
-        return error;
+        return file.finish(error);
     relayProgress(fileName);
     int64_t count = int64_t(width) * height;
     std::unique_ptr<unsigned char, Free> temporary;
@@ -203,13 +235,13 @@ int zmSaveImageRgb(int width, int height, int formatCode, const unsigned char* r
     if (!planesContiguous(red, green, blue, count)) {
         temporary.reset(static_cast<unsigned char*>(std::malloc(size_t(count) * 3)));
         if (!temporary)
-            return ZM_ERR_MEM;
+            return file.finish(ZM_ERR_MEM);
         std::memcpy(temporary.get(), red, size_t(count));
         std::memcpy(temporary.get() + count, green, size_t(count));
         std::memcpy(temporary.get() + 2 * count, blue, size_t(count));
         block = temporary.get();
     }
-    return zmFileWriteImageData(file.get(), const_cast<unsigned char*>(block));
+    return file.finish(zmFileWriteImageData(file.get(), const_cast<unsigned char*>(block)));
 }
 
 int zmLoadImageMap(const char* fileName, unsigned char* index, uint32_t* palette)
@@ -236,17 +268,17 @@ int zmLoadImageMap(const char* fileName, unsigned char* index, uint32_t* palette
 int zmSaveImageMap(int width, int height, int formatCode, const unsigned char* index, int paletteCount,
                    const uint32_t* palette, const char* fileName)
 {
-    int error;
-    FilePtr file = newFile(fileName, formatCode, &error);
-    if (!file)
-        return error;
+    int error = ZM_ERR_NONE;
+    SavedFile file(fileName, formatCode, &error);
+    if (!file.get())
+        return file.finish(error);
     zmFileSetPalette(file.get(), palette, paletteCount);
     collectAttributes(file.get(), fileName);
     error = zmFileWriteImageInfo(file.get(), width, height, ZM_MAP, ZM_BYTE);
     if (error != ZM_ERR_NONE)
-        return error;
+        return file.finish(error);
     relayProgress(fileName);
-    return zmFileWriteImageData(file.get(), const_cast<unsigned char*>(index));
+    return file.finish(zmFileWriteImageData(file.get(), const_cast<unsigned char*>(index)));
 }
 
 int zmFormatCodeFromName(const char* formatName, const char* compression)

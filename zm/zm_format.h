@@ -57,6 +57,9 @@ struct zmFile {
     int signSwitch = 0;
     uint32_t palette[zmPaletteMax] = {};
     int paletteCount = 0;
+    // Grey level of each index of a grey file, taken from its palette when
+    // the header is read; the palette then becomes the full ramp.
+    unsigned char grayLevels[zmPaletteMax] = {};
     int userColorMode = 0;
     int userDataType = 0;
     int fileColorMode = 0;
@@ -120,6 +123,11 @@ struct zmFormat : zmFile {
     zmFormat& operator=(const zmFormat&) = delete;
 };
 
+// 1 when compression is null or empty (the driver's default) or one of the
+// driver's own compression names, else 0: CanWrite checks names with it, so
+// each driver lists them once, in its description.
+int zmFormatCompressionIsKnown(const zmFormat* format, const char* compression);
+
 typedef zmFormat* (*zmFormatFactory)();
 
 // Factories of the built-in drivers, declared from their list.
@@ -144,6 +152,7 @@ zmFormat* zmFormatNewByName(const char* fileName, const char* formatName, int* e
 // Read-path helpers of the framework.
 int zmFileIsGrayPalette(zmFile* file);
 int zmFileIsBinaryPalette(zmFile* file);
+// Replaces the indices of a grey byte image read with their grey levels.
 void zmFileFixGrayData(zmFile* file, void* data);
 void zmFileFixBinaryData(zmFile* file, void* data);
 int zmFileCanConvert(zmFile* file);
@@ -158,6 +167,8 @@ int zmFileLineCount(zmFile* file);  // line steps of the image, for zmCounterTot
 void zmFileNextLine(zmFile* file, int* line, int* plane);
 // Bytes of a line of width pixels of bitsPerPixel, padded to 4, 2 or 1 bytes.
 int64_t zmFileLineSizeAligned(int width, int bitsPerPixel, int alignment);
+// Factor by which grey values of 2 or 4 bits are scaled up to bytes on read.
+int zmFileGrayScale(int bitConversion);
 void zmFileBitsUnpack(zmFile* file);
 void zmFileBitsPack(zmFile* file);
 void zmFileSignSwitchRead(zmFile* file);

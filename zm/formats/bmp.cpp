@@ -4,9 +4,11 @@
 // uncompressed or RLE8; writes 1, 8, 24 and 32 bits, uncompressed or RLE8.
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/bmp_rle.h"
-#include "zm/zm_format.h"
+#include "zm/formats/codec_attrib.h"
 
 namespace {
 
@@ -31,8 +33,7 @@ constexpr double kCentimetresPerInch = 2.54;
 
 const char* const kCompressions[] = {"NONE", "RLE"};
 
-struct zmFormatBMP : zmFormat {
-  zmBinFile* handle = nullptr;
+struct zmFormatBMP : zmBinFileFormat {
   int16_t bitsPerPixel = 0;
   uint32_t dataOffset = 0;
   uint32_t compressionCode = 0;
@@ -41,8 +42,9 @@ struct zmFormatBMP : zmFormat {
   zmBmpMasks masks = {};
   uint32_t headerSize = 0;
   int rleEnded = 0;  // RLE8 end-of-bitmap seen: later lines stay 0
+  zmByteSource source;  // reads the pixel data
 
-  using zmFormat::zmFormat;
+  using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatBMP* bmpOf(zmFormat* format) { return static_cast<zmFormatBMP*>(format); }
@@ -59,22 +61,15 @@ bool seekTo(zmBinFile* f, int64_t offset) {
   return !zmBinFileError(f);
 }
 
-int refuse(zmFormatBMP* bmp, int error) {
-  zmBinFileClose(bmp->handle);
-  bmp->handle = nullptr;
-  return error;
-}
-
 int bmpOpen(zmFormat* format, const char* fileName) {
   zmFormatBMP* bmp = bmpOf(format);
-  bmp->handle = zmBinFileOpen(fileName);
-  if (!bmp->handle) return ZM_ERR_OPEN;
-  zmBinFileByteOrder(bmp->handle, ZM_LITTLE_ENDIAN);
+  if (int error = zmBinFileFormatOpen(bmp, fileName, ZM_LITTLE_ENDIAN)) return error;
   uint16_t signature = 0;
-  if (!zmBinFileReadAll(bmp->handle, &signature, 1, 2)) return refuse(bmp, ZM_ERR_ACCESS);
-  if (signature != kSignature) return refuse(bmp, ZM_ERR_FORMAT);
+  if (!zmBinFileReadAll(bmp->handle, &signature, 1, 2)) return zmBinFileFormatRefuse(bmp, ZM_ERR_ACCESS);
+  if (signature != kSignature) return zmBinFileFormatRefuse(bmp, ZM_ERR_FORMAT);
   uint32_t fields[2];  // pixel-data offset, header size
-  if (!seekBy(bmp->handle, 8) || !zmBinFileReadAll(bmp->handle, fields, 2, 4)) return refuse(bmp, ZM_ERR_ACCESS);
+  if (!seekBy(bmp->handle, 8) || !zmBinFileReadAll(bmp->handle, fields, 2, 4))
+    return zmBinFileFormatRefuse(bmp, ZM_ERR_ACCESS);
   bmp->dataOffset = fields[0];
   bmp->headerSize = fields[1];
   switch (bmp->headerSize) {
@@ -82,7 +77,7 @@ int bmpOpen(zmFormat* format, const char* fileName) {
     case kInfoHeaderSize:
     case kV4HeaderSize:
     case kV5HeaderSize: bmp->os2 = 0; break;
-    default: return refuse(bmp, ZM_ERR_FORMAT);
+    default: return zmBinFileFormatRefuse(bmp, ZM_ERR_FORMAT);
   }
   bmp->imageCount = 1;
   if (bmp->os2) {
@@ -91,34 +86,22 @@ int bmpOpen(zmFormat* format, const char* fileName) {
     return ZM_ERR_NONE;
   }
   if (!seekBy(bmp->handle, 12) || !zmBinFileReadAll(bmp->handle, &bmp->compressionCode, 1, 4))
-    return refuse(bmp, ZM_ERR_ACCESS);
+    return zmBinFileFormatRefuse(bmp, ZM_ERR_ACCESS);
   if (bmp->compressionCode == kCompressNone) {
     std::strcpy(bmp->compression, "NONE");
   } else if (bmp->compressionCode == kCompressRle8) {
     std::strcpy(bmp->compression, "RLE");
   } else {
-    return refuse(bmp, ZM_ERR_COMPRESS);
+    return zmBinFileFormatRefuse(bmp, ZM_ERR_COMPRESS);
   }
-  if (!seekBy(bmp->handle, -16)) return refuse(bmp, ZM_ERR_ACCESS);
+  if (!seekBy(bmp->handle, -16)) return zmBinFileFormatRefuse(bmp, ZM_ERR_ACCESS);
   return ZM_ERR_NONE;
 }
 
 int bmpNew(zmFormat* format, const char* fileName) {
-  zmFormatBMP* bmp = bmpOf(format);
-  bmp->handle = zmBinFileNew(fileName);
-  if (!bmp->handle) return ZM_ERR_OPEN;
-  zmBinFileByteOrder(bmp->handle, ZM_LITTLE_ENDIAN);
-  bmp->imageCount = 1;
-  return ZM_ERR_NONE;
+  format->imageCount = 1;
+  return zmBinFileFormatNew(format, fileName, ZM_LITTLE_ENDIAN);
 }
-
-void bmpClose(zmFormat* format) {
-  zmFormatBMP* bmp = bmpOf(format);
-  if (bmp->handle) zmBinFileClose(bmp->handle);
-  bmp->handle = nullptr;
-}
-
-void* bmpHandle(zmFormat* format) { return bmpOf(format)->handle; }
 
 int readPalette(zmFormatBMP* bmp) {
   const int entrySize = bmp->os2 ? 3 : 4;
@@ -215,7 +198,7 @@ int decodeRle8Line(zmFormatBMP* bmp) {
   int x = 0;
   for (;;) {
     unsigned char code[2];
-    if (!zmBinFileReadAll(bmp->handle, code, 2, 1)) return ZM_ERR_ACCESS;
+    if (!zmByteSourceRead(&bmp->source, code, 2)) return ZM_ERR_ACCESS;
     if (code[0] != 0) {
       int n = code[0] < width - x ? code[0] : width - x;
       std::memset(line + x, code[1], static_cast<size_t>(n));
@@ -228,13 +211,13 @@ int decodeRle8Line(zmFormatBMP* bmp) {
       return ZM_ERR_NONE;
     }
     if (code[1] == 2) {
-      if (!zmBinFileReadAll(bmp->handle, code, 2, 1)) return ZM_ERR_ACCESS;
+      if (!zmByteSourceRead(&bmp->source, code, 2)) return ZM_ERR_ACCESS;
       continue;
     }
     // Absolute run, padded to an even length; bytes past the width are dropped.
     unsigned char run[kZmBmpRleMaxCount + 1];
     const int stored = code[1] + (code[1] & 1);
-    if (!zmBinFileReadAll(bmp->handle, run, static_cast<size_t>(stored), 1)) return ZM_ERR_ACCESS;
+    if (!zmByteSourceRead(&bmp->source, run, static_cast<size_t>(stored))) return ZM_ERR_ACCESS;
     int n = code[1] < width - x ? code[1] : width - x;
     std::memcpy(line + x, run, static_cast<size_t>(n));
     x += n;
@@ -250,15 +233,13 @@ void convertDeep(zmFormatBMP* bmp) {
   }
 }
 
-int bmpReadImageData(zmFormat* format, void* data) {
-  zmFormatBMP* bmp = bmpOf(format);
+int readPixels(zmFormatBMP* bmp, void* data) {
   zmCounterTotal(bmp->counter, bmp->height, "Reading BMP...");
-  if (!seekTo(bmp->handle, bmp->dataOffset)) return ZM_ERR_ACCESS;
   bmp->rleEnded = 0;
   for (int y = 0; y < bmp->height; ++y) {
     if (bmp->compressionCode == kCompressRle8) {
       if (decodeRle8Line(bmp)) return ZM_ERR_ACCESS;
-    } else if (!zmBinFileReadAll(bmp->handle, bmp->lineBuffer, static_cast<size_t>(bmp->fileLineSize), 1)) {
+    } else if (!zmByteSourceRead(&bmp->source, bmp->lineBuffer, static_cast<size_t>(bmp->fileLineSize))) {
       return ZM_ERR_ACCESS;
     }
     convertDeep(bmp);
@@ -268,18 +249,13 @@ int bmpReadImageData(zmFormat* format, void* data) {
   return ZM_ERR_NONE;
 }
 
-// An attribute's first value as a double, whatever its numeric type.
-bool attributeNumber(zmFormatBMP* bmp, const char* name, double* value) {
-  int type = 0, count = 0;
-  const void* data = zmAttribTableGet(bmp->attribTable, name, &type, &count);
-  if (!data || count < 1) return false;
-  switch (type) {
-    case ZM_BYTE: *value = *static_cast<const unsigned char*>(data); return true;
-    case ZM_USHORT: *value = *static_cast<const uint16_t*>(data); return true;
-    case ZM_INT: *value = *static_cast<const int32_t*>(data); return true;
-    case ZM_FLOAT: *value = *static_cast<const float*>(data); return true;
-    default: return false;
-  }
+int bmpReadImageData(zmFormat* format, void* data) {
+  zmFormatBMP* bmp = bmpOf(format);
+  if (!seekTo(bmp->handle, bmp->dataOffset)) return ZM_ERR_ACCESS;
+  zmByteSourceInit(&bmp->source, bmp->handle);
+  const int error = readPixels(bmp, data);
+  zmByteSourceRelease(&bmp->source);
+  return error;
 }
 
 int32_t pixelsPerMetre(double resolution, bool perInch) {
@@ -296,7 +272,8 @@ void resolutionToWrite(zmFormatBMP* bmp, int32_t* x, int32_t* y) {
   int type = 0, count = 0;
   const void* unit = zmAttribTableGet(bmp->attribTable, "ResolutionUnit", &type, &count);
   double xr, yr;
-  if (!unit || !attributeNumber(bmp, "XResolution", &xr) || !attributeNumber(bmp, "YResolution", &yr))
+  if (!unit || !zmAttribNumber(bmp->attribTable, "XResolution", 0, &xr) ||
+      !zmAttribNumber(bmp->attribTable, "YResolution", 0, &yr))
     return;
   const size_t unitBytes = static_cast<size_t>(count) * static_cast<size_t>(zmDataTypeSize(type));
   const bool perInch = unitBytes >= 3 && std::memcmp(unit, "DPI", 3) == 0;
@@ -444,8 +421,8 @@ int bmpCanWrite(zmFormat* /*format*/, const char* compression, int colorMode, in
 const zmFormatOps bmpOps = {
     .Open = bmpOpen,
     .New = bmpNew,
-    .Close = bmpClose,
-    .Handle = bmpHandle,
+    .Close = zmBinFileFormatClose,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = bmpReadImageInfo,
     .ReadImageData = bmpReadImageData,
     .WriteImageInfo = bmpWriteImageInfo,
@@ -458,7 +435,7 @@ const zmFormatDescription bmpDescription = {
     .description = "Windows Device Independent Bitmap",
     .extensions = "*.bmp;*.dib;",
     .compressions = kCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(kCompressions)),
     .canSequence = 0,
 };
 

@@ -10,8 +10,10 @@
 // Lines run from the top; one byte a pixel.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/raster_rle.h"
 #include "zm/zm_format.h"
 
@@ -24,7 +26,7 @@ const zmFormatDescription fyrDescription = {
     .description = "KUX image in FYR special format",
     .extensions = "*.fyr;",
     .compressions = fyrCompressions,
-    .compressionCount = 1,
+    .compressionCount = int(std::size(fyrCompressions)),
     .canSequence = 0,
 };
 
@@ -34,63 +36,32 @@ constexpr char elementHead[] = "FYRImage = IMAGE";
 // Digits of a number; an eleventh is damage.
 constexpr int digitsMax = 10;
 
-struct zmFormatFYR : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatFYR : zmBinFileFormat {
     int entries = 0;  // colour entries counted by Open
     zmByteSource source;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatFYR* self(zmFormat* format) { return static_cast<zmFormatFYR*>(format); }
 
-bool writeText(zmBinFile* file, const std::string& text)
+bool readNumber(zmByteSource* source, int64_t* value)
 {
-    return zmBinFileWrite(file, const_cast<char*>(text.data()), text.size(), 1) == text.size() &&
-           !zmBinFileError(file);
-}
-
-// A decimal number: bytes before it that are not digits are passed over, the
-// byte after it is consumed (the end of the file also ends it).
-bool zmFyrReadNumber(zmByteSource* source, int64_t* value)
-{
-    int c = zmByteSourceGet(source);
-    while (c != -1 && !(c >= '0' && c <= '9'))
-        c = zmByteSourceGet(source);
-    if (c == -1)
-        return false;
-    int64_t number = 0;
-    int digits = 0;
-    while (c >= '0' && c <= '9') {
-        if (++digits > digitsMax)
-            return false;
-        number = number * 10 + (c - '0');
-        c = zmByteSourceGet(source);
-    }
-    *value = number;
-    return true;
-}
-
-int refuse(zmFormatFYR* fyr, int error)
-{
-    zmBinFileClose(fyr->handle);
-    fyr->handle = nullptr;
-    return error;
+    return zmByteSourceReadDecimal(source, digitsMax, false, value);
 }
 
 int fyrOpen(zmFormat* format, const char* fileName)
 {
     zmFormatFYR* fyr = self(format);
-    fyr->handle = zmBinFileOpen(fileName);
-    if (!fyr->handle)
-        return ZM_ERR_OPEN;
+    if (int error = zmBinFileFormatOpen(fyr, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     fyr->imageCount = 1;
     std::strcpy(fyr->compression, "NONE");
     char head[magicSize];
     if (zmBinFileRead(fyr->handle, head, magicSize, 1) != magicSize || zmBinFileError(fyr->handle))
-        return refuse(fyr, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(fyr, ZM_ERR_ACCESS);
     if (std::memcmp(head, magic, magicSize) != 0)
-        return refuse(fyr, ZM_ERR_FORMAT);
+        return zmBinFileFormatRefuse(fyr, ZM_ERR_FORMAT);
     // The element's own '=' and one a colour entry, up to the parameters.
     zmByteSourceInit(&fyr->source, fyr->handle);
     int count = -1, c;
@@ -99,34 +70,23 @@ int fyrOpen(zmFormat* format, const char* fileName)
             ++count;  // more than 256 entries is damage; stop counting there
     fyr->source.buffer = {};
     if (c == -1)
-        return refuse(fyr, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(fyr, ZM_ERR_ACCESS);
     fyr->entries = count < 0 ? 0 : count;
     zmBinFileSeekTo(fyr->handle, int64_t(magicSize));
     if (zmBinFileError(fyr->handle))
-        return refuse(fyr, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(fyr, ZM_ERR_ACCESS);
     return ZM_ERR_NONE;
 }
 
 int fyrNew(zmFormat* format, const char* fileName)
 {
     zmFormatFYR* fyr = self(format);
-    fyr->handle = zmBinFileNew(fileName);
-    if (!fyr->handle)
-        return ZM_ERR_OPEN;
-    if (!writeText(fyr->handle, elementHead))
-        return refuse(fyr, ZM_ERR_ACCESS);
+    if (int error = zmBinFileFormatNew(fyr, fileName, ZM_LITTLE_ENDIAN))
+        return error;
+    if (!zmBinFileWriteText(fyr->handle, elementHead))
+        return zmBinFileFormatRefuse(fyr, ZM_ERR_ACCESS);
     return ZM_ERR_NONE;
 }
-
-void fyrClose(zmFormat* format)
-{
-    zmFormatFYR* fyr = self(format);
-    if (fyr->handle)
-        zmBinFileClose(fyr->handle);
-    fyr->handle = nullptr;
-}
-
-void* fyrHandle(zmFormat* format) { return self(format)->handle; }
 
 // Colour entries (index, red, green, blue) and the size.
 int readHeader(zmFormatFYR* fyr)
@@ -137,14 +97,14 @@ int readHeader(zmFormatFYR* fyr)
     for (int i = 0; i < fyr->entries; ++i) {
         int64_t v[4];
         for (int k = 0; k < 4; ++k)
-            if (!zmFyrReadNumber(&fyr->source, &v[k]))
+            if (!readNumber(&fyr->source, &v[k]))
                 return ZM_ERR_ACCESS;
         if (v[0] >= zmPaletteMax)
             return ZM_ERR_DATA;
         fyr->palette[v[0]] = zmColorEncode(int(v[1] & 0xFF), int(v[2] & 0xFF), int(v[3] & 0xFF));
     }
     int64_t width, height;
-    if (!zmFyrReadNumber(&fyr->source, &width) || !zmFyrReadNumber(&fyr->source, &height))
+    if (!readNumber(&fyr->source, &width) || !readNumber(&fyr->source, &height))
         return ZM_ERR_ACCESS;
     if (!zmImageSizeIsValid(width, height))
         return ZM_ERR_DATA;
@@ -176,7 +136,7 @@ int fyrReadImageData(zmFormat* format, void* data)
     for (int line = 0; line < fyr->height && error == ZM_ERR_NONE; ++line) {
         for (int x = 0; x < fyr->width; ++x) {
             int64_t v;
-            if (!zmFyrReadNumber(&fyr->source, &v)) {
+            if (!readNumber(&fyr->source, &v)) {
                 error = ZM_ERR_ACCESS;
                 break;
             }
@@ -192,12 +152,12 @@ int fyrReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int fyrCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int fyrCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     int space = colorMode & 0xFF;
     if ((space != ZM_MAP && space != ZM_GRAY && space != ZM_BINARY) || dataType != ZM_BYTE)
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }
@@ -222,7 +182,7 @@ int fyrWriteImageInfo(zmFormat* format)
         text += entry;
     }
     text += "]\n(" + std::to_string(fyr->width) + ", " + std::to_string(fyr->height) + "\n";
-    return writeText(fyr->handle, text) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
+    return zmBinFileWriteText(fyr->handle, text) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
 }
 
 int fyrWriteImageData(zmFormat* format, void* data)
@@ -238,19 +198,19 @@ int fyrWriteImageData(zmFormat* format, void* data)
             text += std::to_string(fyr->lineBuffer[x]);
         }
         text += '\n';
-        if (!writeText(fyr->handle, text))
+        if (!zmBinFileWriteText(fyr->handle, text))
             return ZM_ERR_ACCESS;
         if (!zmCounterInc(fyr->counter))
             return ZM_ERR_COUNTER;
     }
-    return writeText(fyr->handle, ")") ? ZM_ERR_NONE : ZM_ERR_ACCESS;
+    return zmBinFileWriteText(fyr->handle, ")") ? ZM_ERR_NONE : ZM_ERR_ACCESS;
 }
 
 const zmFormatOps fyrOps = {
     .Open = fyrOpen,
     .New = fyrNew,
-    .Close = fyrClose,
-    .Handle = fyrHandle,
+    .Close = zmBinFileFormatClose,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = fyrReadImageInfo,
     .ReadImageData = fyrReadImageData,
     .WriteImageInfo = fyrWriteImageInfo,

@@ -1,18 +1,23 @@
 // GIF driver: GIF87a and GIF89a read, GIF89a written, several images a file,
 // with the LZW coder of gif_lzw.cpp. Graphic-control, comment and looping
 // extensions travel as attributes.
+#include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "zm/formats/binfile_driver.h"
+#include "zm/formats/codec_attrib.h"
 #include "zm/formats/gif_lzw.h"
-#include "zm/zm_format.h"
 
 namespace {
 
 // Images a file may index; later ones are not seen.
 constexpr int kMaxImages = 512;
 constexpr int kTableMax = 256;
-constexpr int kMaxDimension = 0xFFFF;
+// Largest values of the file's 16-bit and 8-bit fields.
+constexpr int kFieldMax = 0xFFFF;
+constexpr int kByteMax = 0xFF;
 // Comment text kept from one comment extension; the rest is skipped.
 constexpr int kCommentMax = 25496;
 constexpr int kExtensionIntroducer = 0x21;
@@ -33,8 +38,8 @@ constexpr int kDisposalNameSize = 6;
 
 const char* const kCompressions[] = {"LZW"};
 
-struct zmFormatGIF : zmFormat {
-  zmBinFile* handle = nullptr;
+struct zmFormatGIF : zmBinFileFormat {
+  zmByteSource source;  // every read goes through it
   unsigned char globalTable[kTableMax * 3] = {};
   int globalCount = 0;
   int interlacePass = 0;
@@ -45,84 +50,63 @@ struct zmFormatGIF : zmFormat {
   zmGifLzwDecoder decoder;
   zmGifLzwEncoder encoder;
 
-  using zmFormat::zmFormat;
+  using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatGIF* gifOf(zmFormat* format) { return static_cast<zmFormatGIF*>(format); }
 
+// The coder's transfers: reads through the byte source, writes to the file.
 bool ioRead(void* context, unsigned char* buffer, int count) {
-  zmBinFile* f = static_cast<zmBinFile*>(context);
-  return zmBinFileRead(f, buffer, static_cast<size_t>(count), 1) == static_cast<size_t>(count) &&
-         !zmBinFileError(f);
+  return zmByteSourceRead(&static_cast<zmFormatGIF*>(context)->source, buffer, static_cast<size_t>(count));
 }
 
 bool ioWrite(void* context, const unsigned char* buffer, int count) {
-  zmBinFile* f = static_cast<zmBinFile*>(context);
-  return zmBinFileWrite(f, const_cast<unsigned char*>(buffer), static_cast<size_t>(count), 1) ==
-             static_cast<size_t>(count) &&
-         !zmBinFileError(f);
+  return zmBinFileWriteAll(static_cast<zmFormatGIF*>(context)->handle, const_cast<unsigned char*>(buffer),
+                           static_cast<size_t>(count), 1);
 }
 
-zmGifLzwIo ioOf(zmFormatGIF* gif) { return {gif->handle, ioRead, ioWrite}; }
+zmGifLzwIo ioOf(zmFormatGIF* gif) { return {gif, ioRead, ioWrite}; }
 
 bool readBytes(zmFormatGIF* gif, void* buffer, int count) {
-  return ioRead(gif->handle, static_cast<unsigned char*>(buffer), count);
+  return zmByteSourceRead(&gif->source, buffer, static_cast<size_t>(count));
 }
 
 bool readU16(zmFormatGIF* gif, int* value) {
-  uint16_t v = 0;
-  if (zmBinFileRead(gif->handle, &v, 1, 2) != 1 || zmBinFileError(gif->handle)) return false;
-  *value = v;
+  unsigned char v[2];
+  if (!readBytes(gif, v, 2)) return false;
+  *value = v[0] | v[1] << 8;
   return true;
 }
 
-// One byte; 0 past the end (the file's error flag tells).
-int readByte(zmFormatGIF* gif) {
-  unsigned char b = 0;
-  if (zmBinFileRead(gif->handle, &b, 1, 1) != 1) return 0;
-  return b;
-}
+// One byte, or -1 at the end of the file or on a read error.
+int readByte(zmFormatGIF* gif) { return zmByteSourceGet(&gif->source); }
 
 int tableEntries(int flags) { return 1 << ((flags & 7) + 1); }
 
-// Seeks forward, true when the file accepted the position (the memory class
-// refuses one past its end and keeps the old position).
-bool seekBy(zmFormatGIF* gif, int64_t offset) {
-  zmBinFileSeekOffset(gif->handle, offset);
-  return !zmBinFileError(gif->handle);
-}
-
 bool skipSubBlocks(zmFormatGIF* gif) {
   for (;;) {
-    int size = readByte(gif);
-    if (zmBinFileError(gif->handle)) return false;
+    const int size = readByte(gif);
+    if (size < 0) return false;
     if (size == 0) return true;
-    if (!seekBy(gif, size)) return false;
+    if (!zmByteSourceSkip(&gif->source, static_cast<size_t>(size))) return false;
   }
-}
-
-int refuse(zmFormatGIF* gif, int error) {
-  zmBinFileClose(gif->handle);
-  gif->handle = nullptr;
-  return error;
 }
 
 // Finds the next image from the current position. 1 when one was found,
 // 0 when the data ends, or an error code negated.
 int scanNextImage(zmFormatGIF* gif) {
   for (;;) {
-    int byte = readByte(gif);
-    if (zmBinFileError(gif->handle)) return gif->imageCount ? -ZM_ERR_ACCESS : -ZM_ERR_FORMAT;
+    const int byte = readByte(gif);
+    if (byte < 0) return gif->imageCount ? -ZM_ERR_ACCESS : -ZM_ERR_FORMAT;
     if (byte == kExtensionIntroducer) {
-      readByte(gif);  // label
-      if (zmBinFileError(gif->handle) || !skipSubBlocks(gif)) return -ZM_ERR_ACCESS;
+      if (readByte(gif) < 0 || !skipSubBlocks(gif)) return -ZM_ERR_ACCESS;  // label, data
     } else if (byte == kImageSeparator) {
-      if (!seekBy(gif, 8)) return -ZM_ERR_ACCESS;  // position and size
+      if (!zmByteSourceSkip(&gif->source, 8)) return -ZM_ERR_ACCESS;  // position and size
       const int flags = readByte(gif);
-      if (zmBinFileError(gif->handle)) return -ZM_ERR_ACCESS;
-      if ((flags & kFlagTable) && !seekBy(gif, 3 * tableEntries(flags))) return -ZM_ERR_ACCESS;
-      readByte(gif);  // LZW minimum code size
-      if (zmBinFileError(gif->handle) || !skipSubBlocks(gif)) return -ZM_ERR_ACCESS;
+      if (flags < 0) return -ZM_ERR_ACCESS;
+      if ((flags & kFlagTable) && !zmByteSourceSkip(&gif->source, 3 * static_cast<size_t>(tableEntries(flags))))
+        return -ZM_ERR_ACCESS;
+      if (readByte(gif) < 0 || !skipSubBlocks(gif)) return -ZM_ERR_ACCESS;  // LZW minimum code size, data
       ++gif->imageCount;
       return 1;
     } else {
@@ -131,55 +115,55 @@ int scanNextImage(zmFormatGIF* gif) {
   }
 }
 
-int gifOpen(zmFormat* format, const char* fileName) {
-  zmFormatGIF* gif = gifOf(format);
-  gif->handle = zmBinFileOpen(fileName);
-  if (!gif->handle) return ZM_ERR_OPEN;
-  zmBinFileByteOrder(gif->handle, ZM_LITTLE_ENDIAN);
-  unsigned char header[3] = {};
-  if (zmBinFileRead(gif->handle, header, 3, 1) == 0) return refuse(gif, ZM_ERR_ACCESS);
-  if (std::memcmp(header, "GIF", 3) != 0) return refuse(gif, ZM_ERR_FORMAT);
-  if (!seekBy(gif, 3)) return refuse(gif, ZM_ERR_ACCESS);  // any version
-  std::strcpy(gif->compression, "LZW");
+// The screen descriptor and global table, then where each image starts.
+int readScreen(zmFormatGIF* gif) {
   unsigned char flags[3];
-  if (!readU16(gif, &gif->screenWidth) || !readU16(gif, &gif->screenHeight) || !readBytes(gif, flags, 3))
-    return refuse(gif, ZM_ERR_ACCESS);
+  if (!zmByteSourceSkip(&gif->source, 3) || !readU16(gif, &gif->screenWidth) ||  // any version
+      !readU16(gif, &gif->screenHeight) || !readBytes(gif, flags, 3))
+    return ZM_ERR_ACCESS;
   if (flags[0] & kFlagTable) {
     gif->globalCount = tableEntries(flags[0]);
-    if (!readBytes(gif, gif->globalTable, 3 * gif->globalCount)) return refuse(gif, ZM_ERR_ACCESS);
+    if (!readBytes(gif, gif->globalTable, 3 * gif->globalCount)) return ZM_ERR_ACCESS;
   }
   gif->imageCount = 0;
   while (gif->imageCount < kMaxImages) {
-    gif->imageOffsets[gif->imageCount] = zmBinFileTell(gif->handle);
-    int found = scanNextImage(gif);
-    if (found < 0) return refuse(gif, -found);
+    gif->imageOffsets[gif->imageCount] = zmByteSourceTell(&gif->source);
+    const int found = scanNextImage(gif);
+    if (found < 0) return -found;
     if (found == 0) break;
   }
   return ZM_ERR_NONE;
 }
 
+int gifOpen(zmFormat* format, const char* fileName) {
+  zmFormatGIF* gif = gifOf(format);
+  if (int error = zmBinFileFormatOpen(gif, fileName, ZM_LITTLE_ENDIAN)) return error;
+  unsigned char header[3] = {};
+  if (zmBinFileRead(gif->handle, header, 3, 1) == 0) return zmBinFileFormatRefuse(gif, ZM_ERR_ACCESS);
+  if (std::memcmp(header, "GIF", 3) != 0) return zmBinFileFormatRefuse(gif, ZM_ERR_FORMAT);
+  std::strcpy(gif->compression, "LZW");
+  zmByteSourceInit(&gif->source, gif->handle);
+  const int error = readScreen(gif);
+  return error ? zmBinFileFormatRefuse(gif, error) : ZM_ERR_NONE;
+}
+
 int gifNew(zmFormat* format, const char* fileName) {
   zmFormatGIF* gif = gifOf(format);
-  gif->handle = zmBinFileNew(fileName);
-  if (!gif->handle) return ZM_ERR_OPEN;
-  zmBinFileByteOrder(gif->handle, ZM_LITTLE_ENDIAN);
-  if (!ioWrite(gif->handle, reinterpret_cast<const unsigned char*>("GIF89a"), 6)) return refuse(gif, ZM_ERR_ACCESS);
+  if (int error = zmBinFileFormatNew(gif, fileName, ZM_LITTLE_ENDIAN)) return error;
+  if (!ioWrite(gif, reinterpret_cast<const unsigned char*>("GIF89a"), 6))
+    return zmBinFileFormatRefuse(gif, ZM_ERR_ACCESS);
   std::strcpy(gif->compression, "LZW");
   return ZM_ERR_NONE;
 }
 
 void gifClose(zmFormat* format) {
   zmFormatGIF* gif = gifOf(format);
-  if (!gif->handle) return;
-  if (gif->newFile && !zmBinFileError(gif->handle)) {
+  if (gif->handle && gif->newFile && !zmBinFileError(gif->handle)) {
     const unsigned char trailer = kTrailer;
-    ioWrite(gif->handle, &trailer, 1);
+    ioWrite(gif, &trailer, 1);
   }
-  zmBinFileClose(gif->handle);
-  gif->handle = nullptr;
+  zmBinFileFormatClose(gif);
 }
-
-void* gifHandle(zmFormat* format) { return gifOf(format)->handle; }
 
 void setUShort(zmFormatGIF* gif, const char* name, int value) {
   uint16_t v = static_cast<uint16_t>(value);
@@ -214,7 +198,7 @@ bool readComment(zmFormatGIF* gif) {
   unsigned char block[kZmGifSubBlockMax];
   for (;;) {
     int size = readByte(gif);
-    if (zmBinFileError(gif->handle)) return false;
+    if (size < 0) return false;
     if (size == 0) break;
     if (!readBytes(gif, block, size)) return false;
     if (block[size - 1] == 0) --size;  // a writer's terminating zero
@@ -228,21 +212,20 @@ bool readComment(zmFormatGIF* gif) {
 
 bool readApplication(zmFormatGIF* gif) {
   unsigned char block[kZmGifSubBlockMax];
-  int size = readByte(gif);
-  if (zmBinFileError(gif->handle) || !readBytes(gif, block, size)) return false;
+  const int size = readByte(gif);
+  if (size < 0 || !readBytes(gif, block, size)) return false;
   if (size != kLoopBlockSize || std::memcmp(block, kLoopIdentifier, kLoopBlockSize) != 0)
     return skipSubBlocks(gif);
   unsigned char head[2];  // sub-block size, sub-block id
   int loops = 0;
   if (!readBytes(gif, head, 2) || !readU16(gif, &loops)) return false;
   setUShort(gif, "Iterations", loops);
-  readByte(gif);  // terminator
-  return !zmBinFileError(gif->handle);
+  return readByte(gif) >= 0;  // terminator
 }
 
 bool readExtension(zmFormatGIF* gif) {
   const int label = readByte(gif);
-  if (zmBinFileError(gif->handle)) return false;
+  if (label < 0) return false;
   switch (label) {
     case kLabelGraphicControl: return readGraphicControl(gif);
     case kLabelComment: return readComment(gif);
@@ -256,7 +239,7 @@ int readDescriptor(zmFormatGIF* gif) {
   if (!readU16(gif, &left) || !readU16(gif, &top) || !readU16(gif, &width) || !readU16(gif, &height))
     return ZM_ERR_ACCESS;
   const int flags = readByte(gif);
-  if (zmBinFileError(gif->handle)) return ZM_ERR_ACCESS;
+  if (flags < 0) return ZM_ERR_ACCESS;
   if (left) setUShort(gif, "XScreen", left);
   if (top) setUShort(gif, "YScreen", top);
   gif->interlaced = (flags & kFlagInterlaced) ? 1 : 0;
@@ -289,11 +272,10 @@ int gifReadImageInfo(zmFormat* format, int index) {
   zmAttribTableRemoveAll(gif->attribTable);
   if (gif->screenWidth) setUShort(gif, "ScreenWidth", gif->screenWidth);
   if (gif->screenHeight) setUShort(gif, "ScreenHeight", gif->screenHeight);
-  zmBinFileSeekTo(gif->handle, gif->imageOffsets[index]);
-  if (zmBinFileError(gif->handle)) return ZM_ERR_ACCESS;
+  if (!zmByteSourceSeekTo(&gif->source, gif->imageOffsets[index])) return ZM_ERR_ACCESS;
   for (;;) {
     const int byte = readByte(gif);
-    if (zmBinFileError(gif->handle)) return ZM_ERR_ACCESS;
+    if (byte < 0) return ZM_ERR_ACCESS;
     if (byte == kExtensionIntroducer) {
       if (!readExtension(gif)) return ZM_ERR_ACCESS;
     } else if (byte == kImageSeparator) {
@@ -305,7 +287,7 @@ int gifReadImageInfo(zmFormat* format, int index) {
   int error = readDescriptor(gif);
   if (error) return error;
   const int minCodeSize = readByte(gif);
-  if (zmBinFileError(gif->handle)) return ZM_ERR_ACCESS;
+  if (minCodeSize < 0) return ZM_ERR_ACCESS;
   // A size outside 2..11 would index past the code tables: damaged data.
   if (!zmGifLzwDecodeBegin(&gif->decoder, minCodeSize)) return ZM_ERR_ACCESS;
   gif->interlacePass = 0;
@@ -349,24 +331,20 @@ struct Writer {
     u8((v >> 8) & 0xFF);
   }
   bool flush() {
-    bool ok = ioWrite(gif->handle, bytes, pos);
+    bool ok = ioWrite(gif, bytes, pos);
     pos = 0;
     return ok;
   }
 };
 
-// An attribute's first value as an integer (any whole-number type).
-bool attributeInt(zmFormatGIF* gif, const char* name, int* value) {
-  int type = 0, count = 0;
-  const void* data = zmAttribTableGet(gif->attribTable, name, &type, &count);
-  if (!data || count < 1) return false;
-  switch (type) {
-    case ZM_BYTE: *value = *static_cast<const unsigned char*>(data); return true;
-    case ZM_USHORT: *value = *static_cast<const uint16_t*>(data); return true;
-    case ZM_INT: *value = *static_cast<const int32_t*>(data); return true;
-    case ZM_FLOAT: *value = static_cast<int>(*static_cast<const float*>(data)); return true;
-    default: return false;
-  }
+// An attribute's first value, of any number type, clamped to the field's
+// [low, high]: a value beyond an 8- or 16-bit field is held at its limit,
+// never wrapped.
+bool attributeInt(zmFormatGIF* gif, const char* name, int low, int high, int* value) {
+  double number = 0;
+  if (!zmAttribNumber(gif->attribTable, name, 0, &number)) return false;
+  *value = static_cast<int>(zmClampToInteger(number, low, high));
+  return true;
 }
 
 bool writeComment(zmFormatGIF* gif) {
@@ -382,7 +360,7 @@ bool writeComment(zmFormatGIF* gif) {
   while (remaining > 0) {
     const int n = remaining < kZmGifSubBlockMax ? static_cast<int>(remaining) : kZmGifSubBlockMax;
     w.u8(n);
-    if (!w.flush() || !ioWrite(gif->handle, text, n)) return false;
+    if (!w.flush() || !ioWrite(gif, text, n)) return false;
     text += n;
     remaining -= n;
   }
@@ -405,7 +383,7 @@ bool writeExtensions(zmFormatGIF* gif) {
   if (!writeComment(gif)) return false;
   Writer w(gif);
   int iterations = 0;
-  if (attributeInt(gif, "Iterations", &iterations)) {
+  if (attributeInt(gif, "Iterations", 0, kFieldMax, &iterations)) {
     w.u8(kExtensionIntroducer);
     w.u8(kLabelApplication);
     w.u8(kLoopBlockSize);
@@ -417,9 +395,9 @@ bool writeExtensions(zmFormatGIF* gif) {
     if (!w.flush()) return false;
   }
   int userInput = 0, delay = 0, transparent = 0;
-  const bool hasInput = attributeInt(gif, "UserInput", &userInput);
-  const bool hasDelay = attributeInt(gif, "Delay", &delay);
-  const bool hasTransparent = attributeInt(gif, "TransparencyIndex", &transparent);
+  const bool hasInput = attributeInt(gif, "UserInput", 0, kByteMax, &userInput);
+  const bool hasDelay = attributeInt(gif, "Delay", 0, kFieldMax, &delay);
+  const bool hasTransparent = attributeInt(gif, "TransparencyIndex", 0, kByteMax, &transparent);
   const bool hasDisposal = zmAttribTableGet(gif->attribTable, "Disposal", nullptr, nullptr) != nullptr;
   if (!hasInput && !hasDelay && !hasTransparent && !hasDisposal) return true;
   int packed = (userInput == 1 ? 0x02 : 0) | disposalCode(gif) << 2 | (hasTransparent ? 0x01 : 0);
@@ -445,14 +423,14 @@ int tableBits(zmFormatGIF* gif) {
 int gifWriteImageInfo(zmFormat* format) {
   zmFormatGIF* gif = gifOf(format);
   // Sizes and positions are 16-bit fields: a larger picture cannot be stored.
-  if (gif->width > kMaxDimension || gif->height > kMaxDimension) return ZM_ERR_DATA;
+  if (gif->width > kFieldMax || gif->height > kFieldMax) return ZM_ERR_DATA;
   gif->fileColorMode = (gif->userColorMode & 0xFF) | ZM_TOPDOWN;
   gif->fileDataType = gif->userDataType;
   Writer w(gif);
   if (gif->imageCount == 0) {
     int screenWidth = gif->width, screenHeight = gif->height;
-    attributeInt(gif, "ScreenWidth", &screenWidth);
-    attributeInt(gif, "ScreenHeight", &screenHeight);
+    attributeInt(gif, "ScreenWidth", 0, kFieldMax, &screenWidth);
+    attributeInt(gif, "ScreenHeight", 0, kFieldMax, &screenHeight);
     w.u16(screenWidth);
     w.u16(screenHeight);
     w.u8(0);  // no global table
@@ -462,10 +440,10 @@ int gifWriteImageInfo(zmFormat* format) {
   }
   if (!writeExtensions(gif)) return ZM_ERR_ACCESS;
   int interlaced = 0;
-  if (attributeInt(gif, "Interlaced", &interlaced)) gif->interlaced = interlaced ? 1 : 0;
+  if (attributeInt(gif, "Interlaced", INT_MIN, INT_MAX, &interlaced)) gif->interlaced = interlaced ? 1 : 0;
   int left = 0, top = 0;
-  attributeInt(gif, "XScreen", &left);
-  attributeInt(gif, "YScreen", &top);
+  attributeInt(gif, "XScreen", 0, kFieldMax, &left);
+  attributeInt(gif, "YScreen", 0, kFieldMax, &top);
   const int bits = tableBits(gif);
   w.u8(kImageSeparator);
   w.u16(left);
@@ -505,10 +483,10 @@ int gifWriteImageData(zmFormat* format, void* data) {
   return ZM_ERR_NONE;
 }
 
-int gifCanWrite(zmFormat* /*format*/, const char* compression, int colorMode, int dataType) {
+int gifCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType) {
   const int space = colorMode & 0xFF;
   if ((space != ZM_MAP && space != ZM_GRAY && space != ZM_BINARY) || dataType != ZM_BYTE) return ZM_ERR_DATA;
-  if (!compression || !compression[0] || zmStrEqual(compression, "LZW")) return ZM_ERR_NONE;
+  if (zmFormatCompressionIsKnown(format, compression)) return ZM_ERR_NONE;
   return ZM_ERR_COMPRESS;
 }
 
@@ -516,7 +494,7 @@ const zmFormatOps gifOps = {
     .Open = gifOpen,
     .New = gifNew,
     .Close = gifClose,
-    .Handle = gifHandle,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = gifReadImageInfo,
     .ReadImageData = gifReadImageData,
     .WriteImageInfo = gifWriteImageInfo,
@@ -529,7 +507,7 @@ const zmFormatDescription gifDescription = {
     .description = "Graphics Interchange Format",
     .extensions = "*.gif;",
     .compressions = kCompressions,
-    .compressionCount = 1,
+    .compressionCount = int(std::size(kCompressions)),
     .canSequence = 1,
 };
 

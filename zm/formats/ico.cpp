@@ -3,8 +3,10 @@
 // Reads 1, 4, 8 and 24-bit images (up to 10 a file), writes up to 5.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/zm_format.h"
 
 namespace {
@@ -16,7 +18,7 @@ const zmFormatDescription icoDescription = {
     .description = "Windows Icon",
     .extensions = "*.ico;",
     .compressions = icoCompressions,
-    .compressionCount = 1,
+    .compressionCount = int(std::size(icoCompressions)),
     .canSequence = 0,
 };
 
@@ -32,24 +34,16 @@ constexpr int infoHeaderSize = 40;
 // Directory entries hold sizes in one byte.
 constexpr int sideMax = 255;
 
-struct zmFormatICO : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatICO : zmBinFileFormat {
     int16_t bitCount = 0;
     uint32_t offsets[readImagesMax] = {};
     uint32_t nextOffset = firstImageOffset;
     int64_t colorLineBytes = 0;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatICO* self(zmFormat* format) { return static_cast<zmFormatICO*>(format); }
-
-int refuse(zmFormatICO* ico, int error)
-{
-    zmBinFileClose(ico->handle);
-    ico->handle = nullptr;
-    return error;
-}
 
 void put16(unsigned char* at, uint32_t v)
 {
@@ -66,27 +60,25 @@ void put32(unsigned char* at, uint32_t v)
 int icoOpen(zmFormat* format, const char* fileName)
 {
     zmFormatICO* ico = self(format);
-    ico->handle = zmBinFileOpen(fileName);
-    if (!ico->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(ico->handle, ZM_LITTLE_ENDIAN);
+    if (int error = zmBinFileFormatOpen(ico, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     uint16_t words[3];  // reserved, type, count
     if (!zmBinFileReadAll(ico->handle, &words[0], 1, 2))
-        return refuse(ico, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(ico, ZM_ERR_ACCESS);
     if (words[0] != 0)
-        return refuse(ico, ZM_ERR_FORMAT);
+        return zmBinFileFormatRefuse(ico, ZM_ERR_FORMAT);
     if (!zmBinFileReadAll(ico->handle, &words[1], 1, 2))
-        return refuse(ico, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(ico, ZM_ERR_ACCESS);
     if (words[1] != iconType)
-        return refuse(ico, ZM_ERR_FORMAT);
+        return zmBinFileFormatRefuse(ico, ZM_ERR_FORMAT);
     if (!zmBinFileReadAll(ico->handle, &words[2], 1, 2))
-        return refuse(ico, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(ico, ZM_ERR_ACCESS);
     ico->imageCount = std::min<int>(words[2], readImagesMax);
     std::strcpy(ico->compression, "NONE");
     for (int i = 0; i < ico->imageCount; ++i) {
         zmBinFileSeekOffset(ico->handle, 12);
         if (zmBinFileError(ico->handle) || !zmBinFileReadAll(ico->handle, &ico->offsets[i], 1, 4))
-            return refuse(ico, ZM_ERR_ACCESS);
+            return zmBinFileFormatRefuse(ico, ZM_ERR_ACCESS);
     }
     return ZM_ERR_NONE;
 }
@@ -94,17 +86,13 @@ int icoOpen(zmFormat* format, const char* fileName)
 int icoNew(zmFormat* format, const char* fileName)
 {
     zmFormatICO* ico = self(format);
-    ico->handle = zmBinFileNew(fileName);
-    if (!ico->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(ico->handle, ZM_LITTLE_ENDIAN);
+    if (int error = zmBinFileFormatNew(ico, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     unsigned char header[6] = {};
     put16(header + 2, iconType);
     put16(header + 4, 1);
     if (!zmBinFileWriteAll(ico->handle, header, sizeof header, 1)) {
-        zmBinFileClose(ico->handle);
-        ico->handle = nullptr;
-        return ZM_ERR_ACCESS;
+        return zmBinFileFormatRefuse(ico, ZM_ERR_ACCESS);
     }
     ico->nextOffset = firstImageOffset;
     return ZM_ERR_NONE;
@@ -120,11 +108,8 @@ void icoClose(zmFormat* format)
         zmBinFileSeekTo(ico->handle, 4);
         zmBinFileWrite(ico->handle, &count, 1, 2);
     }
-    zmBinFileClose(ico->handle);
-    ico->handle = nullptr;
+    zmBinFileFormatClose(ico);
 }
-
-void* icoHandle(zmFormat* format) { return self(format)->handle; }
 
 int icoReadImageInfo(zmFormat* format, int index)
 {
@@ -195,17 +180,6 @@ int icoReadImageData(zmFormat* format, void* data)
             return ZM_ERR_COUNTER;
     }
     return ZM_ERR_NONE;
-}
-
-int icoCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
-{
-    int space = colorMode & 0xFF;
-    if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
-        dataType != ZM_BYTE)
-        return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE"))
-        return ZM_ERR_NONE;
-    return ZM_ERR_COMPRESS;
 }
 
 int icoWriteImageInfo(zmFormat* format)
@@ -313,12 +287,12 @@ const zmFormatOps icoOps = {
     .Open = icoOpen,
     .New = icoNew,
     .Close = icoClose,
-    .Handle = icoHandle,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = icoReadImageInfo,
     .ReadImageData = icoReadImageData,
     .WriteImageInfo = icoWriteImageInfo,
     .WriteImageData = icoWriteImageData,
-    .CanWrite = icoCanWrite,
+    .CanWrite = zmBinFileFormatCanWriteBytes,
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 extern "C" {
 #include <jpeglib.h>
@@ -532,13 +533,13 @@ int jpegWriteImageData(zmFormat* format, void* data)
     return ZM_ERR_NONE;
 }
 
-int jpegCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int jpegCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     const int colorSpace = colorMode & 0xFF;
     if (colorSpace == ZM_MAP || colorSpace == ZM_LAB || colorSpace == ZM_LUV ||
         colorSpace == ZM_XYZ || dataType != ZM_BYTE)
         return ZM_ERR_DATA;
-    if (!compression || !compression[0] || zmStrEqual(compression, "JPEG"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }
@@ -560,7 +561,7 @@ const zmFormatDescription kJpegDescription = {
     .description = "JPEG File Interchange Format",
     .extensions = "*.jpg;*.jpeg;*.jpe;*.jfif;*.jif;*.jfi;",
     .compressions = kJpegCompressions,
-    .compressionCount = 1,
+    .compressionCount = int(std::size(kJpegCompressions)),
     .canSequence = 0,
 };
 

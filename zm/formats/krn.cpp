@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/raster_rle.h"
 #include "zm/zm_format.h"
 
@@ -20,7 +22,7 @@ const zmFormatDescription krnDescription = {
     .description = "ZM Kernel File Format",
     .extensions = "*.krn;",
     .compressions = krnCompressions,
-    .compressionCount = 1,
+    .compressionCount = int(std::size(krnCompressions)),
     .canSequence = 0,
 };
 
@@ -33,20 +35,13 @@ constexpr size_t descriptionMax = 515;
 constexpr int intCharsMax = 10;
 constexpr int floatCharsMax = 16;
 
-struct zmFormatKRN : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatKRN : zmBinFileFormat {
     zmByteSource source;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatKRN* self(zmFormat* format) { return static_cast<zmFormatKRN*>(format); }
-
-bool writeText(zmBinFile* file, const std::string& text)
-{
-    return zmBinFileWrite(file, const_cast<char*>(text.data()), text.size(), 1) == text.size() &&
-           !zmBinFileError(file);
-}
 
 // The text of one number: bytes that cannot begin it are passed over; the
 // byte after it is consumed. The end of the file also ends a number.
@@ -92,20 +87,16 @@ bool zmKrnReadFloat(zmByteSource* source, float* value)
 int krnOpen(zmFormat* format, const char* fileName)
 {
     zmFormatKRN* krn = self(format);
-    krn->handle = zmBinFileOpen(fileName);
-    if (!krn->handle)
-        return ZM_ERR_OPEN;
+    if (int error = zmBinFileFormatOpen(krn, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     char head[magicSize];
     int error = ZM_ERR_NONE;
     if (zmBinFileRead(krn->handle, head, magicSize, 1) != magicSize || zmBinFileError(krn->handle))
         error = ZM_ERR_ACCESS;
     else if (std::memcmp(head, magic, magicSize) != 0)
         error = ZM_ERR_FORMAT;
-    if (error != ZM_ERR_NONE) {
-        zmBinFileClose(krn->handle);
-        krn->handle = nullptr;
-        return error;
-    }
+    if (error != ZM_ERR_NONE)
+        return zmBinFileFormatRefuse(krn, error);
     krn->imageCount = 1;
     std::strcpy(krn->compression, "NONE");
     return ZM_ERR_NONE;
@@ -114,27 +105,13 @@ int krnOpen(zmFormat* format, const char* fileName)
 int krnNew(zmFormat* format, const char* fileName)
 {
     zmFormatKRN* krn = self(format);
-    krn->handle = zmBinFileNew(fileName);
-    if (!krn->handle)
-        return ZM_ERR_OPEN;
+    if (int error = zmBinFileFormatNew(krn, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     krn->imageCount = 1;
-    if (!writeText(krn->handle, std::string(magic) + "\n")) {
-        zmBinFileClose(krn->handle);
-        krn->handle = nullptr;
-        return ZM_ERR_ACCESS;
-    }
+    if (!zmBinFileWriteText(krn->handle, std::string(magic) + "\n"))
+        return zmBinFileFormatRefuse(krn, ZM_ERR_ACCESS);
     return ZM_ERR_NONE;
 }
-
-void krnClose(zmFormat* format)
-{
-    zmFormatKRN* krn = self(format);
-    if (krn->handle)
-        zmBinFileClose(krn->handle);
-    krn->handle = nullptr;
-}
-
-void* krnHandle(zmFormat* format) { return self(format)->handle; }
 
 // Description line and the three header numbers, from after the magic.
 int readHeader(zmFormatKRN* krn)
@@ -204,11 +181,11 @@ int krnReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int krnCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int krnCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     if ((colorMode & 0xFF) != ZM_GRAY || (dataType != ZM_INT && dataType != ZM_FLOAT))
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }
@@ -228,7 +205,7 @@ int krnWriteImageInfo(zmFormat* format)
     std::snprintf(numbers, sizeof numbers, "\n%d\n%d\n%d\n", krn->width, krn->height,
                   krn->fileDataType == ZM_FLOAT ? 1 : 0);
     header += numbers;
-    return writeText(krn->handle, header) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
+    return zmBinFileWriteText(krn->handle, header) ? ZM_ERR_NONE : ZM_ERR_ACCESS;
 }
 
 int krnWriteImageData(zmFormat* format, void* data)
@@ -254,7 +231,7 @@ int krnWriteImageData(zmFormat* format, void* data)
             text += number;
         }
         text += "\n";
-        if (!writeText(krn->handle, text))
+        if (!zmBinFileWriteText(krn->handle, text))
             return ZM_ERR_ACCESS;
         if (!zmCounterInc(krn->counter))
             return ZM_ERR_COUNTER;
@@ -265,8 +242,8 @@ int krnWriteImageData(zmFormat* format, void* data)
 const zmFormatOps krnOps = {
     .Open = krnOpen,
     .New = krnNew,
-    .Close = krnClose,
-    .Handle = krnHandle,
+    .Close = zmBinFileFormatClose,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = krnReadImageInfo,
     .ReadImageData = krnReadImageData,
     .WriteImageInfo = krnWriteImageInfo,

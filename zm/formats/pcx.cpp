@@ -3,7 +3,9 @@
 // run-length coded; little endian, top line first.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/codec_attrib.h"
 #include "zm/formats/raster_rle.h"
 #include "zm/zm_format.h"
@@ -17,7 +19,7 @@ const zmFormatDescription pcxDescription = {
     .description = "ZSoft Picture",
     .extensions = "*.pcx;",
     .compressions = pcxCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(pcxCompressions)),
     .canSequence = 0,
 };
 
@@ -37,40 +39,30 @@ constexpr unsigned char defaultPalette[16][3] = {
     {255, 255, 0}, {255, 255, 255}, {85, 85, 255}, {85, 85, 85},  {0, 170, 0},    {170, 0, 0},
     {85, 255, 255}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
 
-struct zmFormatPCX : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatPCX : zmBinFileFormat {
     int totalBits = 0;  // bits per plane x planes
     int version = 0;
     int encoding = 0;
     int64_t storedLineBytes = 0;  // bytes per plane line x planes
     zmByteSource source;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatPCX* self(zmFormat* format) { return static_cast<zmFormatPCX*>(format); }
 
-int refuse(zmFormatPCX* pcx, int error)
-{
-    zmBinFileClose(pcx->handle);
-    pcx->handle = nullptr;
-    return error;
-}
-
 int pcxOpen(zmFormat* format, const char* fileName)
 {
     zmFormatPCX* pcx = self(format);
-    pcx->handle = zmBinFileOpen(fileName);
-    if (!pcx->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(pcx->handle, ZM_LITTLE_ENDIAN);
+    if (int error = zmBinFileFormatOpen(pcx, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     unsigned char bytes[3];  // manufacturer, version, encoding
     if (!zmBinFileReadAll(pcx->handle, bytes, 1, 1))
-        return refuse(pcx, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(pcx, ZM_ERR_ACCESS);
     if (bytes[0] != manufacturer)
-        return refuse(pcx, ZM_ERR_FORMAT);
+        return zmBinFileFormatRefuse(pcx, ZM_ERR_FORMAT);
     if (!zmBinFileReadAll(pcx->handle, bytes + 1, 2, 1))
-        return refuse(pcx, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(pcx, ZM_ERR_ACCESS);
     pcx->version = bytes[1];
     pcx->encoding = bytes[2];
     std::strcpy(pcx->compression, pcx->encoding ? "RLE" : "NONE");
@@ -81,23 +73,11 @@ int pcxOpen(zmFormat* format, const char* fileName)
 int pcxNew(zmFormat* format, const char* fileName)
 {
     zmFormatPCX* pcx = self(format);
-    pcx->handle = zmBinFileNew(fileName);
-    if (!pcx->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(pcx->handle, ZM_LITTLE_ENDIAN);
+    if (int error = zmBinFileFormatNew(pcx, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     pcx->imageCount = 1;
     return ZM_ERR_NONE;
 }
-
-void pcxClose(zmFormat* format)
-{
-    zmFormatPCX* pcx = self(format);
-    if (pcx->handle)
-        zmBinFileClose(pcx->handle);
-    pcx->handle = nullptr;
-}
-
-void* pcxHandle(zmFormat* format) { return self(format)->handle; }
 
 int readPalette(zmFormatPCX* pcx)
 {
@@ -262,17 +242,6 @@ int pcxReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int pcxCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
-{
-    int space = colorMode & 0xFF;
-    if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
-        dataType != ZM_BYTE)
-        return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE") || zmStrEqual(compression, "RLE"))
-        return ZM_ERR_NONE;
-    return ZM_ERR_COMPRESS;
-}
-
 // Resolutions in dots per inch from the attributes, or 0 and 0.
 void writtenResolution(zmFormatPCX* pcx, uint16_t* x, uint16_t* y)
 {
@@ -410,13 +379,13 @@ int pcxWriteImageData(zmFormat* format, void* data)
 const zmFormatOps pcxOps = {
     .Open = pcxOpen,
     .New = pcxNew,
-    .Close = pcxClose,
-    .Handle = pcxHandle,
+    .Close = zmBinFileFormatClose,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = pcxReadImageInfo,
     .ReadImageData = pcxReadImageData,
     .WriteImageInfo = pcxWriteImageInfo,
     .WriteImageData = pcxWriteImageData,
-    .CanWrite = pcxCanWrite,
+    .CanWrite = zmBinFileFormatCanWriteBytes,
 };
 
 }  // namespace

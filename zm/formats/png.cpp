@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include <png.h>
 
@@ -400,14 +401,14 @@ int pngWriteImageData(zmFormat* format, void* data)
     return ZM_ERR_NONE;
 }
 
-int pngCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int pngCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     const int colorSpace = colorMode & 0xFF;
     if (colorSpace == ZM_CMYK || colorSpace == ZM_YCBCR || colorSpace == ZM_LAB ||
         colorSpace == ZM_LUV || colorSpace == ZM_XYZ ||
         (dataType != ZM_BYTE && dataType != ZM_USHORT))
         return ZM_ERR_DATA;
-    if (!compression || !compression[0] || zmStrEqual(compression, "DEFLATE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }
@@ -429,7 +430,7 @@ const zmFormatDescription kPngDescription = {
     .description = "Portable Network Graphic Format",
     .extensions = "*.png;",
     .compressions = kPngCompressions,
-    .compressionCount = 1,
+    .compressionCount = int(std::size(kPngCompressions)),
     .canSequence = 0,
 };
 

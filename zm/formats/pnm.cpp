@@ -4,9 +4,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
-#include "zm/zm_format.h"
+#include "zm/formats/binfile_driver.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ const zmFormatDescription pnmDescription = {
     .description = "Netpbm Portable Image Map",
     .extensions = "*.pnm;*.pbm;*.ppm;*.pgm;",
     .compressions = pnmCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(pnmCompressions)),
     .canSequence = 1,
 };
 
@@ -28,11 +29,11 @@ constexpr int numberDigitsMax = 11;
 // A text line of samples is broken once it reaches this many characters.
 constexpr int textLineBreak = 61;
 
-struct zmFormatPNM : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatPNM : zmBinFileFormat {
     char type = 0;  // '1' to '6': the image at the current position
+    zmByteSource source;  // reads one image's header and samples
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatPNM* self(zmFormat* format) { return static_cast<zmFormatPNM*>(format); }
@@ -47,55 +48,23 @@ void setType(zmFormatPNM* pnm, char type)
     std::strcpy(pnm->compression, isText(type) ? "ASCII" : "NONE");
 }
 
-// One byte, or -1 at the end or on a read error.
-int readByte(zmBinFile* file)
+// A decimal number (header numbers may follow '#' comments); more than
+// fits 32 bits is damage.
+bool readNumber(zmByteSource* source, int* value, bool header)
 {
-    unsigned char c;
-    return zmBinFileRead(file, &c, 1, 1) == 1 ? c : -1;
-}
-
-// Skips the rest of a '#' comment line.
-void skipComment(zmBinFile* file)
-{
-    int c;
-    do
-        c = readByte(file);
-    while (c != -1 && c != '\n');
-}
-
-// A decimal number: bytes before it that are not digits are passed over
-// (and '#' comments too in the header); the byte after it is consumed. The
-// end of the file right after the digits also ends the number.
-bool zmPnmReadNumber(zmBinFile* file, int* value, bool header)
-{
-    int c = readByte(file);
-    while (c != -1 && !(c >= '0' && c <= '9')) {
-        if (header && c == '#')
-            skipComment(file);
-        c = readByte(file);
-    }
-    if (c == -1)
-        return false;
     int64_t number = 0;
-    int digits = 0;
-    while (c >= '0' && c <= '9') {
-        if (++digits > numberDigitsMax)
-            return false;
-        number = number * 10 + (c - '0');
-        c = readByte(file);
-    }
-    if (number > INT_MAX)
+    if (!zmByteSourceReadDecimal(source, numberDigitsMax, header, &number) || number > INT_MAX)
         return false;
     *value = int(number);
     return true;
 }
 
 // A plain bitmap sample is one digit; netpbm writes them without separators.
-bool readBitSample(zmBinFile* file, int* value)
+bool readBitSample(zmByteSource* source, int* value)
 {
-    int c = readByte(file);
+    int c = zmByteSourceGet(source);
     while (c != -1 && !(c >= '0' && c <= '9'))
-        c = readByte(file);
+        c = zmByteSourceGet(source);
     if (c == -1)
         return false;
     *value = c - '0';
@@ -105,21 +74,14 @@ bool readBitSample(zmBinFile* file, int* value)
 int pnmOpen(zmFormat* format, const char* fileName)
 {
     zmFormatPNM* pnm = self(format);
-    pnm->handle = zmBinFileOpen(fileName);
-    if (!pnm->handle)
-        return ZM_ERR_OPEN;
+    int error = zmBinFileFormatOpen(pnm, fileName, ZM_BIG_ENDIAN);
+    if (error != ZM_ERR_NONE)
+        return error;
     unsigned char magic[2];
-    if (zmBinFileRead(pnm->handle, magic, 2, 1) != 2) {
-        zmBinFileClose(pnm->handle);
-        pnm->handle = nullptr;
-        return ZM_ERR_ACCESS;
-    }
-    if (!isMagic(magic)) {
-        zmBinFileClose(pnm->handle);
-        pnm->handle = nullptr;
-        return ZM_ERR_FORMAT;
-    }
-    zmBinFileByteOrder(pnm->handle, ZM_BIG_ENDIAN);
+    if (zmBinFileRead(pnm->handle, magic, 2, 1) != 2)
+        return zmBinFileFormatRefuse(pnm, ZM_ERR_ACCESS);
+    if (!isMagic(magic))
+        return zmBinFileFormatRefuse(pnm, ZM_ERR_FORMAT);
     setType(pnm, char(magic[1]));
     pnm->imageCount = 1;
     return ZM_ERR_NONE;
@@ -127,23 +89,10 @@ int pnmOpen(zmFormat* format, const char* fileName)
 
 int pnmNew(zmFormat* format, const char* fileName)
 {
-    zmFormatPNM* pnm = self(format);
-    pnm->handle = zmBinFileNew(fileName);
-    if (!pnm->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(pnm->handle, ZM_BIG_ENDIAN);
-    pnm->imageCount = 1;
-    return ZM_ERR_NONE;
+    int error = zmBinFileFormatNew(format, fileName, ZM_BIG_ENDIAN);
+    format->imageCount = 1;
+    return error;
 }
-
-void pnmClose(zmFormat* format)
-{
-    zmFormatPNM* pnm = self(format);
-    zmBinFileClose(pnm->handle);
-    pnm->handle = nullptr;
-}
-
-void* pnmHandle(zmFormat* format) { return self(format)->handle; }
 
 int colorModeOf(char type)
 {
@@ -162,17 +111,18 @@ int colorModeOf(char type)
 int readDescription(zmFormatPNM* pnm)
 {
     zmFileSetAttribute(pnm, "Description", ZM_BYTE, 0, nullptr);
-    int c = readByte(pnm->handle);
-    while (c != -1 && isSpace(c))
-        c = readByte(pnm->handle);
+    int c = zmByteSourcePeek(&pnm->source);
+    while (c != -1 && isSpace(c)) {
+        zmByteSourceGet(&pnm->source);
+        c = zmByteSourcePeek(&pnm->source);
+    }
     if (c == -1)
         return ZM_ERR_ACCESS;
-    if (c != '#') {
-        zmBinFileSeekOffset(pnm->handle, -1);
-        return zmBinFileError(pnm->handle) ? ZM_ERR_ACCESS : ZM_ERR_NONE;
-    }
+    if (c != '#')
+        return ZM_ERR_NONE;
+    zmByteSourceGet(&pnm->source);
     std::string text;
-    while ((c = readByte(pnm->handle)) != -1) {
+    while ((c = zmByteSourceGet(&pnm->source)) != -1) {
         if (c != '\r' && text.size() < commentMax)
             text.push_back(char(c));
         if (c == '\n')
@@ -184,9 +134,10 @@ int readDescription(zmFormatPNM* pnm)
     return ZM_ERR_NONE;
 }
 
-int pnmReadImageInfo(zmFormat* format, int)
+// The header after the magic. The samples follow in the byte source, which
+// is released (the file position made true) when the call ends.
+int readHeader(zmFormatPNM* pnm)
 {
-    zmFormatPNM* pnm = self(format);
     pnm->fileColorMode = colorModeOf(pnm->type) | ZM_TOPDOWN;
     pnm->fileDataType = ZM_BYTE;
     pnm->bitConversion = pnm->type == '4' ? 1 : 0;
@@ -194,7 +145,7 @@ int pnmReadImageInfo(zmFormat* format, int)
     if (error != ZM_ERR_NONE)
         return error;
     int width, height;
-    if (!zmPnmReadNumber(pnm->handle, &width, true) || !zmPnmReadNumber(pnm->handle, &height, true))
+    if (!readNumber(&pnm->source, &width, true) || !readNumber(&pnm->source, &height, true))
         return ZM_ERR_ACCESS;
     if (width < 1 || height < 1)
         return ZM_ERR_DATA;
@@ -202,12 +153,21 @@ int pnmReadImageInfo(zmFormat* format, int)
     pnm->height = height;
     if (pnm->type != '1' && pnm->type != '4') {
         int maximum;
-        if (!zmPnmReadNumber(pnm->handle, &maximum, true))
+        if (!readNumber(&pnm->source, &maximum, true))
             return ZM_ERR_ACCESS;
         if (maximum > 255)
             pnm->fileDataType = ZM_USHORT;
     }
     return ZM_ERR_NONE;
+}
+
+int pnmReadImageInfo(zmFormat* format, int)
+{
+    zmFormatPNM* pnm = self(format);
+    zmByteSourceInit(&pnm->source, pnm->handle);
+    const int error = readHeader(pnm);
+    zmByteSourceRelease(&pnm->source);
+    return error;
 }
 
 // One line of text samples into the line buffer, in the file's data type.
@@ -216,7 +176,7 @@ bool readTextLine(zmFormatPNM* pnm, int64_t samples)
     const int64_t largest = pnm->fileDataType == ZM_USHORT ? 65535 : 255;
     for (int64_t i = 0; i < samples; ++i) {
         int v;
-        bool ok = pnm->type == '1' ? readBitSample(pnm->handle, &v) : zmPnmReadNumber(pnm->handle, &v, false);
+        bool ok = pnm->type == '1' ? readBitSample(&pnm->source, &v) : readNumber(&pnm->source, &v, false);
         if (!ok)
             return false;
         if (pnm->type == '1' && v < 2)
@@ -237,19 +197,22 @@ bool readBinaryLine(zmFormatPNM* pnm, int64_t samples)
 {
     if (pnm->type == '4') {
         size_t bytes = size_t((pnm->width + 7) / 8);
-        if (zmBinFileRead(pnm->handle, pnm->lineBuffer, bytes, 1) != bytes)
+        if (!zmByteSourceRead(&pnm->source, pnm->lineBuffer, bytes))
             return false;
         for (size_t i = 0; i < bytes; ++i)
             pnm->lineBuffer[i] = (unsigned char)~pnm->lineBuffer[i];
         return true;
     }
-    int size = zmDataTypeSize(pnm->fileDataType);
-    return zmBinFileRead(pnm->handle, pnm->lineBuffer, size_t(samples), size) == size_t(samples);
+    const int size = zmDataTypeSize(pnm->fileDataType);
+    if (!zmByteSourceRead(&pnm->source, pnm->lineBuffer, size_t(samples) * size_t(size)))
+        return false;
+    if (size == 2 && zmBinCPUByteOrder() != ZM_BIG_ENDIAN)
+        zmBinSwapBytes(pnm->lineBuffer, size_t(samples), 2);
+    return true;
 }
 
-int pnmReadImageData(zmFormat* format, void* data)
+int readSamples(zmFormatPNM* pnm, void* data)
 {
-    zmFormatPNM* pnm = self(format);
     zmCounterTotal(pnm->counter, pnm->height, "Reading PNM...");
     int64_t samples = zmLineComponents(pnm->width, pnm->fileColorMode);
     for (int line = 0; line < pnm->height; ++line) {
@@ -261,26 +224,30 @@ int pnmReadImageData(zmFormat* format, void* data)
             return ZM_ERR_COUNTER;
     }
     unsigned char magic[2];
-    if (zmBinFileRead(pnm->handle, magic, 2, 1) == 2 && isMagic(magic)) {
+    if (zmByteSourceRead(&pnm->source, magic, 2) && isMagic(magic)) {
         setType(pnm, char(magic[1]));
         pnm->imageCount++;
     }
     return ZM_ERR_NONE;
 }
 
-int pnmCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int pnmReadImageData(zmFormat* format, void* data)
+{
+    zmFormatPNM* pnm = self(format);
+    zmByteSourceInit(&pnm->source, pnm->handle);
+    const int error = readSamples(pnm, data);
+    zmByteSourceRelease(&pnm->source);
+    return error;
+}
+
+int pnmCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     int space = colorMode & 0xFF;
     if ((space != ZM_RGB && space != ZM_GRAY && space != ZM_BINARY) || (dataType != ZM_BYTE && dataType != ZM_USHORT))
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE") || zmStrEqual(compression, "ASCII"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
-}
-
-bool writeText(zmBinFile* file, const char* text, size_t length)
-{
-    return zmBinFileWrite(file, const_cast<char*>(text), length, 1) == length;
 }
 
 int pnmWriteImageInfo(zmFormat* format)
@@ -312,8 +279,8 @@ int pnmWriteImageInfo(zmFormat* format)
         size_t limit = size_t(count - 1), length = 0;
         while (length < limit && description[length] && description[length] != '\r' && description[length] != '\n')
             ++length;
-        if (!writeText(pnm->handle, "#", 1) || !writeText(pnm->handle, description, length) ||
-            !writeText(pnm->handle, "\n", 1))
+        if (!zmBinFileWriteText(pnm->handle, "#") || !zmBinFileWriteText(pnm->handle, {description, length}) ||
+            !zmBinFileWriteText(pnm->handle, "\n"))
             return ZM_ERR_ACCESS;
     }
     zmBinFilePrintf(pnm->handle, "%d\n%d\n", pnm->width, pnm->height);
@@ -348,7 +315,7 @@ bool writeTextLine(zmFormatPNM* pnm, int64_t samples)
             column = 0;
         }
     }
-    return writeText(pnm->handle, out.data(), out.size());
+    return zmBinFileWriteText(pnm->handle, {out.data(), out.size()});
 }
 
 bool writeBinaryLine(zmFormatPNM* pnm, int64_t samples)
@@ -382,8 +349,8 @@ int pnmWriteImageData(zmFormat* format, void* data)
 const zmFormatOps pnmOps = {
     .Open = pnmOpen,
     .New = pnmNew,
-    .Close = pnmClose,
-    .Handle = pnmHandle,
+    .Close = zmBinFileFormatClose,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = pnmReadImageInfo,
     .ReadImageData = pnmReadImageData,
     .WriteImageInfo = pnmWriteImageInfo,

@@ -3,7 +3,9 @@
 // byte counts.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/raster_rle.h"
 #include "zm/zm_format.h"
 
@@ -16,7 +18,7 @@ const zmFormatDescription rasDescription = {
     .description = "Sun Raster File",
     .extensions = "*.ras;",
     .compressions = rasCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(rasCompressions)),
     .canSequence = 0,
 };
 
@@ -34,8 +36,7 @@ constexpr int mapNone = 0;
 constexpr int mapPlanes = 1;
 constexpr int mapTriples = 2;
 
-struct zmFormatRAS : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatRAS : zmBinFileFormat {
     int depth = 0;
     int type = 0;
     int mapType = 0;
@@ -45,44 +46,35 @@ struct zmFormatRAS : zmFormat {
     bool invertBits = false;
     zmByteSource source;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatRAS* self(zmFormat* format) { return static_cast<zmFormatRAS*>(format); }
 
-int refuse(zmFormatRAS* ras, int error)
-{
-    zmBinFileClose(ras->handle);
-    ras->handle = nullptr;
-    return error;
-}
-
 int rasOpen(zmFormat* format, const char* fileName)
 {
     zmFormatRAS* ras = self(format);
-    ras->handle = zmBinFileOpen(fileName);
-    if (!ras->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(ras->handle, ZM_BIG_ENDIAN);
+    if (int error = zmBinFileFormatOpen(ras, fileName, ZM_BIG_ENDIAN))
+        return error;
     uint32_t magic = 0;
     if (!zmBinFileReadAll(ras->handle, &magic, 1, 4))
-        return refuse(ras, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(ras, ZM_ERR_ACCESS);
     if (magic != rasMagic)
-        return refuse(ras, ZM_ERR_FORMAT);
+        return zmBinFileFormatRefuse(ras, ZM_ERR_FORMAT);
     zmBinFileSeekOffset(ras->handle, 16);
     uint32_t type = 0;
     if (!zmBinFileReadAll(ras->handle, &type, 1, 4))
-        return refuse(ras, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(ras, ZM_ERR_ACCESS);
     if (type == typeRle)
         std::strcpy(ras->compression, "RLE");
     else if (type == typeOld || type == typeStandard || type == typeRgb)
         std::strcpy(ras->compression, "NONE");
     else
-        return refuse(ras, ZM_ERR_COMPRESS);
+        return zmBinFileFormatRefuse(ras, ZM_ERR_COMPRESS);
     ras->type = int(type);
     zmBinFileSeekTo(ras->handle, 4);
     if (zmBinFileError(ras->handle))
-        return refuse(ras, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(ras, ZM_ERR_ACCESS);
     ras->imageCount = 1;
     return ZM_ERR_NONE;
 }
@@ -90,23 +82,11 @@ int rasOpen(zmFormat* format, const char* fileName)
 int rasNew(zmFormat* format, const char* fileName)
 {
     zmFormatRAS* ras = self(format);
-    ras->handle = zmBinFileNew(fileName);
-    if (!ras->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(ras->handle, ZM_BIG_ENDIAN);
+    if (int error = zmBinFileFormatNew(ras, fileName, ZM_BIG_ENDIAN))
+        return error;
     ras->imageCount = 1;
     return ZM_ERR_NONE;
 }
-
-void rasClose(zmFormat* format)
-{
-    zmFormatRAS* ras = self(format);
-    if (ras->handle)
-        zmBinFileClose(ras->handle);
-    ras->handle = nullptr;
-}
-
-void* rasHandle(zmFormat* format) { return self(format)->handle; }
 
 // The colour map of mapLength bytes: at most 256 entries are kept.
 int readColorMap(zmFormatRAS* ras, uint32_t mapLength)
@@ -237,17 +217,6 @@ int rasReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int rasCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
-{
-    int space = colorMode & 0xFF;
-    if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
-        dataType != ZM_BYTE)
-        return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE") || zmStrEqual(compression, "RLE"))
-        return ZM_ERR_NONE;
-    return ZM_ERR_COMPRESS;
-}
-
 // Where the coded line goes: behind both the line and the stored line.
 int64_t codedOffset(zmFormatRAS* ras)
 {
@@ -351,13 +320,13 @@ int rasWriteImageData(zmFormat* format, void* data)
 const zmFormatOps rasOps = {
     .Open = rasOpen,
     .New = rasNew,
-    .Close = rasClose,
-    .Handle = rasHandle,
+    .Close = zmBinFileFormatClose,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = rasReadImageInfo,
     .ReadImageData = rasReadImageData,
     .WriteImageInfo = rasWriteImageInfo,
     .WriteImageData = rasWriteImageData,
-    .CanWrite = rasCanWrite,
+    .CanWrite = zmBinFileFormatCanWriteBytes,
 };
 
 }  // namespace

@@ -5,9 +5,6 @@
 
 namespace {
 
-// Bytes read from the file at a time.
-constexpr size_t sourceBufferSize = size_t(1) << 16;
-
 // Longest packets of each coding.
 constexpr int tgaPacketMax = 128;
 constexpr int pcxRunMax = 63;
@@ -20,55 +17,6 @@ constexpr unsigned char rasEscape = 0x80;
 constexpr unsigned char pcxEscapedSingle = 64;
 
 }  // namespace
-
-void zmByteSourceInit(zmByteSource* source, zmBinFile* file)
-{
-    source->file = file;
-    if (source->buffer.size() != sourceBufferSize)
-        source->buffer.resize(sourceBufferSize);
-    source->at = source->end = 0;
-}
-
-bool zmByteSourceFill(zmByteSource* source)
-{
-    source->at = 0;
-    source->end = zmBinFileRead(source->file, source->buffer.data(), source->buffer.size(), 1);
-    return source->end > 0;
-}
-
-bool zmByteSourceRead(zmByteSource* source, void* destination, size_t count)
-{
-    unsigned char* out = static_cast<unsigned char*>(destination);
-    while (count > 0) {
-        if (source->at == source->end && !zmByteSourceFill(source))
-            return false;
-        size_t n = std::min(count, source->end - source->at);
-        std::memcpy(out, source->buffer.data() + source->at, n);
-        source->at += n;
-        out += n;
-        count -= n;
-    }
-    return true;
-}
-
-bool zmByteSourceSkip(zmByteSource* source, size_t count)
-{
-    while (count > 0) {
-        if (source->at == source->end && !zmByteSourceFill(source))
-            return false;
-        size_t n = std::min(count, source->end - source->at);
-        source->at += n;
-        count -= n;
-    }
-    return true;
-}
-
-void zmByteSourceRelease(zmByteSource* source)
-{
-    if (source->end > source->at)
-        zmBinFileSeekOffset(source->file, -int64_t(source->end - source->at));
-    source->at = source->end = 0;
-}
 
 // TGA ------------------------------------------------------------------------
 

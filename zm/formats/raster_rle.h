@@ -1,6 +1,5 @@
-// Run-length coding of the TGA, PCX, SGI and RAS drivers, and the buffered
-// byte source their decoders read from (the binary-file layer does one
-// system call per read, far too slow for byte-wise decoding).
+// Run-length coding of the TGA, PCX, SGI and RAS drivers; the decoders read
+// from a buffered byte source.
 //
 // Decoders never write past the count they are given and report a read
 // error or damaged coding by returning false. Encoders return the bytes (or
@@ -10,33 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "zm/binfile/zmbinfile.h"
-
-// Reads a file through a buffer. The file position runs ahead of what was
-// consumed until zmByteSourceRelease puts it back.
-struct zmByteSource {
-    zmBinFile* file = nullptr;
-    std::vector<unsigned char> buffer;
-    size_t at = 0;
-    size_t end = 0;
-};
-
-void zmByteSourceInit(zmByteSource* source, zmBinFile* file);
-// Refills the buffer; false at the end of the file or on a read error.
-bool zmByteSourceFill(zmByteSource* source);
-// The next byte, or -1 at the end of the file or on a read error.
-inline int zmByteSourceGet(zmByteSource* source)
-{
-    if (source->at == source->end && !zmByteSourceFill(source))
-        return -1;
-    return source->buffer[source->at++];
-}
-bool zmByteSourceRead(zmByteSource* source, void* destination, size_t count);
-bool zmByteSourceSkip(zmByteSource* source, size_t count);
-// Seeks the file back to the first byte not consumed and empties the buffer.
-void zmByteSourceRelease(zmByteSource* source);
+#include "zm/formats/binfile_driver.h"
 
 // TGA: packets of up to 128 pixels of pixelSize bytes; a header with bit 7
 // set repeats one pixel, else (header + 1) pixels follow. A packet that runs

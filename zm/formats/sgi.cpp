@@ -3,8 +3,10 @@
 // other (planar), bottom line first.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/raster_rle.h"
 #include "zm/zm_format.h"
 
@@ -17,7 +19,7 @@ const zmFormatDescription sgiDescription = {
     .description = "Silicon Graphics Image File Format",
     .extensions = "*.rgb;*.rgba;*.bw;*.sgi;",
     .compressions = sgiCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(sgiCompressions)),
     .canSequence = 0,
 };
 
@@ -37,42 +39,32 @@ constexpr uint32_t mapColormap = 3;
 // more than two values a pixel and the end value.
 int64_t codedArea(int64_t lineSize) { return 2 * lineSize + 8; }
 
-struct zmFormatSGI : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatSGI : zmBinFileFormat {
     int storage = 0;
     int bytesPerChannel = 1;
     std::vector<uint32_t> starts;
     std::vector<uint32_t> lengths;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatSGI* self(zmFormat* format) { return static_cast<zmFormatSGI*>(format); }
 
-int refuse(zmFormatSGI* sgi, int error)
-{
-    zmBinFileClose(sgi->handle);
-    sgi->handle = nullptr;
-    return error;
-}
-
 int sgiOpen(zmFormat* format, const char* fileName)
 {
     zmFormatSGI* sgi = self(format);
-    sgi->handle = zmBinFileOpen(fileName);
-    if (!sgi->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(sgi->handle, ZM_BIG_ENDIAN);
+    if (int error = zmBinFileFormatOpen(sgi, fileName, ZM_BIG_ENDIAN))
+        return error;
     uint16_t magic = 0;
     if (!zmBinFileReadAll(sgi->handle, &magic, 1, 2))
-        return refuse(sgi, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(sgi, ZM_ERR_ACCESS);
     if (magic != sgiMagic)
-        return refuse(sgi, ZM_ERR_FORMAT);
+        return zmBinFileFormatRefuse(sgi, ZM_ERR_FORMAT);
     unsigned char storage = 0;
     if (!zmBinFileReadAll(sgi->handle, &storage, 1, 1))
-        return refuse(sgi, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(sgi, ZM_ERR_ACCESS);
     if (storage != storageVerbatim && storage != storageRle)
-        return refuse(sgi, ZM_ERR_COMPRESS);
+        return zmBinFileFormatRefuse(sgi, ZM_ERR_COMPRESS);
     sgi->storage = storage;
     std::strcpy(sgi->compression, storage == storageRle ? "RLE" : "NONE");
     sgi->imageCount = 1;
@@ -82,10 +74,8 @@ int sgiOpen(zmFormat* format, const char* fileName)
 int sgiNew(zmFormat* format, const char* fileName)
 {
     zmFormatSGI* sgi = self(format);
-    sgi->handle = zmBinFileNew(fileName);
-    if (!sgi->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(sgi->handle, ZM_BIG_ENDIAN);
+    if (int error = zmBinFileFormatNew(sgi, fileName, ZM_BIG_ENDIAN))
+        return error;
     sgi->imageCount = 1;
     return ZM_ERR_NONE;
 }
@@ -95,12 +85,8 @@ void sgiClose(zmFormat* format)
     zmFormatSGI* sgi = self(format);
     sgi->starts = {};
     sgi->lengths = {};
-    if (sgi->handle)
-        zmBinFileClose(sgi->handle);
-    sgi->handle = nullptr;
+    zmBinFileFormatClose(sgi);
 }
-
-void* sgiHandle(zmFormat* format) { return self(format)->handle; }
 
 // 3 bits of red and green, 2 of blue: entry = blue x 64 + green x 8 + red.
 void setDitherPalette(zmFormatSGI* sgi)
@@ -246,13 +232,13 @@ int sgiReadImageData(zmFormat* format, void* data)
     return ZM_ERR_NONE;
 }
 
-int sgiCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
+int sgiCanWrite(zmFormat* format, const char* compression, int colorMode, int dataType)
 {
     int space = colorMode & 0xFF;
     if (space == ZM_MAP || space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV ||
         space == ZM_XYZ || (dataType != ZM_BYTE && dataType != ZM_USHORT))
         return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE") || zmStrEqual(compression, "RLE"))
+    if (zmFormatCompressionIsKnown(format, compression))
         return ZM_ERR_NONE;
     return ZM_ERR_COMPRESS;
 }
@@ -356,7 +342,7 @@ const zmFormatOps sgiOps = {
     .Open = sgiOpen,
     .New = sgiNew,
     .Close = sgiClose,
-    .Handle = sgiHandle,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = sgiReadImageInfo,
     .ReadImageData = sgiReadImageData,
     .WriteImageInfo = sgiWriteImageInfo,

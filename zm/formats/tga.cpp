@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/codec_attrib.h"
 #include "zm/formats/raster_rle.h"
 #include "zm/zm_format.h"
@@ -20,7 +22,7 @@ const zmFormatDescription tgaDescription = {
     .description = "Truevision Graphics Adapter File",
     .extensions = "*.tga;*.icb;*.vst;*.tpic;",
     .compressions = tgaCompressions,
-    .compressionCount = 2,
+    .compressionCount = int(std::size(tgaCompressions)),
     .canSequence = 0,
 };
 
@@ -41,8 +43,7 @@ constexpr int commentLineSize = 81;
 // Largest value of the 16-bit gamma numerator and denominator.
 constexpr uint32_t fractionMax = 0xFFFF;
 
-struct zmFormatTGA : zmFormat {
-    zmBinFile* handle = nullptr;
+struct zmFormatTGA : zmBinFileFormat {
     int idLength = 0;
     int mapType = 0;
     int imageType = 0;
@@ -50,17 +51,10 @@ struct zmFormatTGA : zmFormat {
     int pixelDepth = 0;
     zmByteSource source;
 
-    using zmFormat::zmFormat;
+    using zmBinFileFormat::zmBinFileFormat;
 };
 
 zmFormatTGA* self(zmFormat* format) { return static_cast<zmFormatTGA*>(format); }
-
-int refuse(zmFormatTGA* tga, int error)
-{
-    zmBinFileClose(tga->handle);
-    tga->handle = nullptr;
-    return error;
-}
 
 bool isRle(int imageType) { return imageType > typeRleOffset; }
 int baseType(int imageType) { return isRle(imageType) ? imageType - typeRleOffset : imageType; }
@@ -68,18 +62,16 @@ int baseType(int imageType) { return isRle(imageType) ? imageType - typeRleOffse
 int tgaOpen(zmFormat* format, const char* fileName)
 {
     zmFormatTGA* tga = self(format);
-    tga->handle = zmBinFileOpen(fileName);
-    if (!tga->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(tga->handle, ZM_LITTLE_ENDIAN);
+    if (int error = zmBinFileFormatOpen(tga, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     unsigned char bytes[3];  // ID length, colour map type, image type
     if (!zmBinFileReadAll(tga->handle, bytes, 3, 1))
-        return refuse(tga, ZM_ERR_ACCESS);
+        return zmBinFileFormatRefuse(tga, ZM_ERR_ACCESS);
     const int base = baseType(bytes[2]);
     const bool knownType = (bytes[2] >= typeMapped && bytes[2] <= typeGray) ||
                            (bytes[2] >= typeMapped + typeRleOffset && bytes[2] <= typeGray + typeRleOffset);
     if (bytes[1] > 1 || !knownType || (bytes[1] == 0 && base == typeMapped))
-        return refuse(tga, ZM_ERR_FORMAT);
+        return zmBinFileFormatRefuse(tga, ZM_ERR_FORMAT);
     tga->idLength = bytes[0];
     tga->mapType = bytes[1];
     tga->imageType = bytes[2];
@@ -91,23 +83,11 @@ int tgaOpen(zmFormat* format, const char* fileName)
 int tgaNew(zmFormat* format, const char* fileName)
 {
     zmFormatTGA* tga = self(format);
-    tga->handle = zmBinFileNew(fileName);
-    if (!tga->handle)
-        return ZM_ERR_OPEN;
-    zmBinFileByteOrder(tga->handle, ZM_LITTLE_ENDIAN);
+    if (int error = zmBinFileFormatNew(tga, fileName, ZM_LITTLE_ENDIAN))
+        return error;
     tga->imageCount = 1;
     return ZM_ERR_NONE;
 }
-
-void tgaClose(zmFormat* format)
-{
-    zmFormatTGA* tga = self(format);
-    if (tga->handle)
-        zmBinFileClose(tga->handle);
-    tga->handle = nullptr;
-}
-
-void* tgaHandle(zmFormat* format) { return self(format)->handle; }
 
 // A 16-bit pixel (x, then 5 bits each of red, green, blue) as bytes.
 void from16(uint16_t v, unsigned char* rgb)
@@ -340,17 +320,6 @@ int tgaReadImageData(zmFormat* format, void* data)
     return error;
 }
 
-int tgaCanWrite(zmFormat*, const char* compression, int colorMode, int dataType)
-{
-    int space = colorMode & 0xFF;
-    if (space == ZM_CMYK || space == ZM_YCBCR || space == ZM_LAB || space == ZM_LUV || space == ZM_XYZ ||
-        dataType != ZM_BYTE)
-        return ZM_ERR_DATA;
-    if (!compression || !*compression || zmStrEqual(compression, "NONE") || zmStrEqual(compression, "RLE"))
-        return ZM_ERR_NONE;
-    return ZM_ERR_COMPRESS;
-}
-
 uint16_t attribUshort(zmFormatTGA* tga, const char* name)
 {
     double value = 0;
@@ -547,13 +516,13 @@ int tgaWriteImageData(zmFormat* format, void* data)
 const zmFormatOps tgaOps = {
     .Open = tgaOpen,
     .New = tgaNew,
-    .Close = tgaClose,
-    .Handle = tgaHandle,
+    .Close = zmBinFileFormatClose,
+    .Handle = zmBinFileFormatHandle,
     .ReadImageInfo = tgaReadImageInfo,
     .ReadImageData = tgaReadImageData,
     .WriteImageInfo = tgaWriteImageInfo,
     .WriteImageData = tgaWriteImageData,
-    .CanWrite = tgaCanWrite,
+    .CanWrite = zmBinFileFormatCanWriteBytes,
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 // TIFF driver: several images (directories) per file through libtiff, read
 // in strips or tiles, written in strips, with libtiff's own codecs. libtiff
 // reaches the file only through the client procedures of tiff_attrib.cpp.
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <tiffio.h>
@@ -18,7 +20,7 @@ struct zmTiffCompression {
     int code;
 };
 
-const zmTiffCompression kTiffCompressionTable[] = {
+constexpr zmTiffCompression kTiffCompressionTable[] = {
     {"NONE", COMPRESSION_NONE},           {"CCITTRLE", COMPRESSION_CCITTRLE},
     {"CCITTFAX3", COMPRESSION_CCITTFAX3}, {"CCITTFAX4", COMPRESSION_CCITTFAX4},
     {"LZW", COMPRESSION_LZW},             {"JPEG", COMPRESSION_JPEG},
@@ -28,12 +30,14 @@ const zmTiffCompression kTiffCompressionTable[] = {
     {"ADOBEDEFLATE", COMPRESSION_ADOBE_DEFLATE}, {"SGILOG", COMPRESSION_SGILOG},
     {"SGILOG24", COMPRESSION_SGILOG24},
 };
-constexpr int kTiffCompressionCount = 15;
-static_assert(std::size(kTiffCompressionTable) == kTiffCompressionCount);
 
-const char* const kTiffCompressionNames[kTiffCompressionCount] = {
-    "NONE", "CCITTRLE", "CCITTFAX3", "CCITTFAX4", "LZW", "JPEG", "NEXT", "CCITTRLEW",
-    "RLE", "THUNDERSCAN", "PIXARLOG", "DEFLATE", "ADOBEDEFLATE", "SGILOG", "SGILOG24"};
+// The names alone, in the table's order, for the driver description.
+constexpr auto kTiffCompressionNames = [] {
+    std::array<const char*, std::size(kTiffCompressionTable)> names{};
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = kTiffCompressionTable[i].name;
+    return names;
+}();
 
 // All tile buffers of one row of tiles together stay below this.
 constexpr int64_t kTiffTileRowBufferMax = int64_t(256) << 20;
@@ -687,8 +691,8 @@ const zmFormatDescription kTiffDescription = {
     .formatName = "TIFF",
     .description = "Tagged Image File Format",
     .extensions = "*.tif;*.tiff;",
-    .compressions = kTiffCompressionNames,
-    .compressionCount = kTiffCompressionCount,
+    .compressions = kTiffCompressionNames.data(),
+    .compressionCount = int(kTiffCompressionNames.size()),
     .canSequence = 1,
 };
 

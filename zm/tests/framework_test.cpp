@@ -324,6 +324,7 @@ TEST(Framework, MapPalettesBecomeGrayOrBinary)
     const Case cases[] = {
         {"grey ramp", ramp, ZM_GRAY, {0, 1, 200, 255}},
         {"reversed ramp is remapped", reversed, ZM_GRAY, {255, 254, 55, 0}},
+        {"short grey palette is remapped", {0x808080, 0xFFFFFF}, ZM_GRAY, {128, 255, 200, 255}},
         {"black and white", blackWhite, ZM_BINARY, {0, 1, 1, 1}},
         {"colours stay a map", colours, ZM_MAP, {0, 1, 200, 255}},
     };
@@ -342,8 +343,11 @@ TEST(Framework, MapPalettesBecomeGrayOrBinary)
         EXPECT_EQ(pixels, c.pixels);
         if (c.space == ZM_GRAY) {
             uint32_t palette[zmPaletteMax];
-            zmFileGetPalette(f.file, palette, nullptr);
+            int count = 0;
+            zmFileGetPalette(f.file, palette, &count);
+            EXPECT_EQ(count, zmPaletteMax);  // every grey level read has its entry
             EXPECT_EQ(palette[1], zmColorEncode(1, 1, 1));  // the identity ramp after the remap
+            EXPECT_EQ(palette[255], zmColorEncode(255, 255, 255));
         }
     }
 }

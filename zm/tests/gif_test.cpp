@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "zm/binfile/zmbinfile.h"
@@ -663,6 +664,45 @@ TEST(GifWrite, SizesBeyondSixteenBitsAreRefused) {
   for (const Case& c : cases) {
     Frame f = mapFrame(c.width, c.height, 4, 14);
     EXPECT_EQ(writeGif(zmtest::workPath("wide.gif"), {f}), c.error) << c.width << " x " << c.height;
+  }
+}
+
+TEST(GifWrite, NumberAttributesAreHeldToTheirFields) {
+  // Graphic-control, loop and screen fields are 8 or 16 bits: a larger or
+  // negative value is held at the field's limit, not wrapped.
+  struct Case {
+    const char* name;
+    int type;  // ZM_FLOAT or ZM_INT
+    double value;
+    const char* readBack;
+  } cases[] = {
+      {"Delay", ZM_FLOAT, 1e12, "65535"},          {"Delay", ZM_FLOAT, -3.5, "(absent)"},
+      {"Delay", ZM_FLOAT, NAN, "(absent)"},        {"Delay", ZM_FLOAT, 12.9, "12"},
+      {"Delay", ZM_INT, 70000, "65535"},           {"Iterations", ZM_FLOAT, 1e12, "65535"},
+      {"Iterations", ZM_INT, -2, "0"},             {"TransparencyIndex", ZM_INT, 300, "255"},
+      {"TransparencyIndex", ZM_FLOAT, -1e30, "0"}, {"XScreen", ZM_FLOAT, 1e9, "65535"},
+      {"ScreenWidth", ZM_INT, 1 << 20, "65535"},
+  };
+  const Frame f = mapFrame(8, 6, 4, 15);
+  const std::string path = zmtest::workPath("fields.gif");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+    int error = 0;
+    zmFile* file = zmFileNew(path.c_str(), "GIF", &error);
+    ASSERT_NE(file, nullptr);
+    const float asFloat = static_cast<float>(c.value);
+    const int32_t asInt = static_cast<int32_t>(c.value);
+    zmFileSetAttribute(file, c.name, c.type, 1, c.type == ZM_FLOAT ? static_cast<const void*>(&asFloat) : &asInt);
+    zmFileSetPalette(file, f.palette.data(), static_cast<int>(f.palette.size()));
+    error = zmFileWriteImageInfo(file, f.width, f.height, ZM_MAP, ZM_BYTE);
+    if (!error) error = zmFileWriteImageData(file, const_cast<unsigned char*>(f.data.data()));
+    zmFileClose(file);
+    ASSERT_EQ(error, ZM_ERR_NONE);
+    file = zmFileOpen(path.c_str(), &error);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(zmFileReadImageInfo(file, 0, nullptr, nullptr, nullptr, nullptr), ZM_ERR_NONE);
+    EXPECT_EQ(attributeText(file, c.name), c.readBack);
+    zmFileClose(file);
   }
 }
 

@@ -3,13 +3,16 @@
 // SciPy's bilinear interpolation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "zm/zm_format.h"
 #include "zm/zm_wholeimage.h"
+#include "codec_test_util.h"
 #include "zm_test_util.h"
 
 namespace {
@@ -77,6 +80,100 @@ TEST(WholeImage, LoadRgbMatchesPil)
     }
 }
 
+// A grey picture of `levels` distinct levels, none on the identity ramp but
+// the last, as a binary PGM for the tools to turn into palette files.
+std::string greyLevelsPgm(int levels, int width, int height)
+{
+    std::string text = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int k = (x * 7 + y * 3) % levels;
+            text += char(levels == 2 ? 128 + 127 * k : 255 - k * (levels == 256 ? 1 : 218 / (levels - 1)));
+        }
+    const std::string path = zmtest::workPath("levels" + std::to_string(levels) + ".pgm");
+    zmtest::writeFile(path, text);
+    return path;
+}
+
+// Palette pictures whose palette is all grey but may be shorter than 256
+// entries: the indices become grey levels, so the reported palette must
+// cover every level and the colours must be the file's.
+TEST(WholeImage, GreyPalettesOfAnyLength)
+{
+    // netpbm writes GIFs of 2, 16, 64 and 256 entries and BMPs of 4 and 8
+    // bits; ImageMagick turns each GIF into GIF, PNG, TIFF and BMP palette
+    // files (BMP: 1, 4, then 8 bits run-length coded). Starting from a
+    // palette spares ImageMagick its slow colour reduction; each start costs,
+    // so the tools run in one shell and PIL once.
+    const int width = 33, height = 17;
+    std::string commands = "true";
+    for (int levels : {2, 16, 64, 256}) {
+        const std::string n = std::to_string(levels), in = zmtest::quote(greyLevelsPgm(levels, width, height));
+        const std::string gif = zmtest::quote(zmtest::workPath("netpbm" + n + ".gif"));
+        const std::string out = zmtest::workPath("im" + n);
+        commands += " && ppmtogif " + in + " > " + gif + " && convert " + gif + " -type Palette -write GIF:" +
+                    zmtest::quote(out + ".gif") + " -write PNG8:" + zmtest::quote(out + ".png") +
+                    " -write TIFF:" + zmtest::quote(out + ".tif") + " BMP3:" + zmtest::quote(out + ".bmp");
+    }
+    auto netpbm = [](const char* tool, int levels, const char* name) {
+        const std::string in = zmtest::workPath("levels" + std::to_string(levels) + ".pgm");
+        return std::string(" && ") + tool + " " + zmtest::quote(in) + " > " + zmtest::quote(zmtest::workPath(name));
+    };
+    commands += netpbm("ppmtobmp -bpp 4", 2, "netpbm4_2.bmp") + netpbm("ppmtobmp -bpp 4", 16, "netpbm4_16.bmp") +
+                netpbm("ppmtobmp -bpp 8", 64, "netpbm8_64.bmp");
+    ASSERT_EQ(zmtest::runTool(commands + " 2>/dev/null"), 0);
+
+    struct Case {
+        const char* name;
+        const char* oracle;  // netpbm reader writing PNM, or null for PIL
+    };
+    const Case cases[] = {
+        {"im2.gif", "giftopnm"},    {"im16.gif", "giftopnm"},   {"im64.gif", "giftopnm"},
+        {"im256.gif", "giftopnm"},  {"netpbm2.gif", "giftopnm"}, {"netpbm16.gif", "giftopnm"},
+        {"netpbm64.gif", "giftopnm"}, {"netpbm256.gif", "giftopnm"}, {"im2.png", "pngtopam"},
+        {"im16.png", "pngtopam"},   {"im64.png", "pngtopam"},   {"im256.png", "pngtopam"},
+        {"im2.tif", "tifftopnm"},   {"im16.tif", "tifftopnm"},  {"im64.tif", "tifftopnm"},
+        {"im256.tif", "tifftopnm"}, {"im2.bmp", nullptr},       {"im16.bmp", nullptr},
+        {"im64.bmp", nullptr},      {"im256.bmp", nullptr},     {"netpbm4_2.bmp", nullptr},
+        {"netpbm4_16.bmp", nullptr}, {"netpbm8_64.bmp", nullptr},
+    };
+    std::vector<std::string> pilPaths;
+    for (const Case& c : cases)
+        if (!c.oracle)
+            pilPaths.push_back(zmtest::workPath(c.name));
+    std::vector<zmtest::RgbPicture> pilPictures;
+    ASSERT_TRUE(codectest::pilDecodeMany(pilPaths, &pilPictures));
+    size_t nextPil = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = zmtest::workPath(c.name);
+        zmtest::RgbPicture theirs, ours;
+        if (c.oracle) {
+            codectest::Pnm pnm;
+            ASSERT_TRUE(codectest::toolPnm(std::string(c.oracle) + " " + zmtest::quote(path) + " 2>/dev/null", &pnm));
+            ASSERT_EQ(pnm.maxval, 255);
+            theirs.width = pnm.width;
+            theirs.height = pnm.height;
+            for (size_t i = 0; i < pnm.samples.size(); i += size_t(pnm.depth))
+                for (int k = 0; k < 3; ++k)
+                    theirs.rgb.push_back((unsigned char)pnm.samples[i + (pnm.depth == 3 ? k : 0)]);
+        } else {
+            theirs = pilPictures[nextPil++];
+        }
+        ASSERT_EQ(zmtest::zmDecodeRgb(path, &ours), ZM_ERR_NONE);
+        EXPECT_EQ(zmtest::firstDifference(ours, theirs), -1);
+
+        int w = 0, h = 0, type = 0, colors = 0;
+        ASSERT_EQ(zmImageInfo(path.c_str(), &w, &h, &type, &colors), ZM_ERR_NONE);
+        ASSERT_EQ(type, 1);
+        Bytes index(size_t(w) * h);
+        uint32_t palette[zmPaletteMax];
+        ASSERT_EQ(zmLoadImageMap(path.c_str(), index.data(), palette), ZM_ERR_NONE);
+        const int highest = *std::max_element(index.begin(), index.end());
+        EXPECT_LT(highest, colors);
+    }
+}
+
 TEST(WholeImage, PlanesInOneBlockOrApart)
 {
     std::string path = pilPicture("block.ppm", "RGB", 9, 4);
@@ -117,6 +214,56 @@ TEST(WholeImage, Errors)
     }
     EXPECT_EQ(zmSaveImageRgb(2, 2, 9, plane, plane, plane, zmtest::workPath("x.out").c_str()), ZM_ERR_FORMAT);
     EXPECT_EQ(zmSaveImageRgb(2, 2, -1, plane, plane, plane, zmtest::workPath("x.out").c_str()), ZM_ERR_FORMAT);
+}
+
+int stopAtHalf(const char*, int percent, int) { return percent >= 50; }
+
+// A save that fails leaves no partial file behind; what it could not open
+// stays as it was.
+TEST(WholeImage, FailedSavesLeaveNoFile)
+{
+    const int width = 64, height = 64;
+    Bytes planes = zmtest::patternBytes(size_t(width) * height * 3, 4);
+    auto saveBmp = [&](const std::string& path) {
+        return zmSaveImageRgb(width, height, ZM_FORMAT_BMP, planes.data(), planes.data() + width * height,
+                              planes.data() + 2 * width * height, path.c_str());
+    };
+    const std::string kept = zmtest::workPath("kept.bmp"), keptText = "the user's file";
+    zmtest::writeFile(kept, keptText);
+    const std::string folder = zmtest::workPath("folder.bmp");
+    std::filesystem::create_directories(folder);
+
+    // GIF takes no RGB picture: refused after the file was created.
+    const std::string gif = zmtest::workPath("refused.gif");
+    EXPECT_EQ(zmSaveImageRgb(width, height, ZM_FORMAT_GIF | ZM_FORMAT_COMPRESSED, planes.data(),
+                             planes.data() + width * height, planes.data() + 2 * width * height, gif.c_str()),
+              ZM_ERR_DATA);
+    EXPECT_FALSE(std::filesystem::exists(gif));
+    uint32_t grey[2] = {0, 0xFFFFFF};
+    EXPECT_EQ(zmSaveImageMap(width, height, ZM_FORMAT_JPEG | ZM_FORMAT_COMPRESSED, planes.data(), 2, grey, gif.c_str()),
+              ZM_ERR_DATA);
+    EXPECT_FALSE(std::filesystem::exists(gif));
+
+    // Cancelled half way by the progress callback (its relay is installed
+    // from the second save on).
+    const std::string cancelled = zmtest::workPath("cancelled.bmp");
+    zmRegisterImageCallback(reinterpret_cast<zmImageCallback>(stopAtHalf), 0, -1);
+    saveBmp(cancelled);
+    EXPECT_EQ(saveBmp(cancelled), ZM_ERR_COUNTER);
+    zmRegisterImageCallback(nullptr, 0, -1);
+    zmCounterSetCallback(nullptr, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(cancelled));
+
+    // Nothing was written: an unknown format, a name that is a folder.
+    EXPECT_EQ(zmSaveImageRgb(width, height, 9, planes.data(), planes.data(), planes.data(), kept.c_str()),
+              ZM_ERR_FORMAT);
+    EXPECT_EQ(zmtest::readFile(kept), Bytes(keptText.begin(), keptText.end()));
+    EXPECT_EQ(saveBmp(folder), ZM_ERR_OPEN);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    // A save that succeeds replaces the file.
+    EXPECT_EQ(saveBmp(kept), ZM_ERR_NONE);
+    EXPECT_GT(std::filesystem::file_size(kept), size_t(width) * height * 3);
 }
 
 // The application saves snapshots with code 0: an uncompressed 24-bit BMP

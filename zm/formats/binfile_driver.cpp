@@ -1,0 +1,159 @@
+#include "zm/formats/binfile_driver.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Bytes read from the file at a time: a few system calls a picture, yet
+// small enough to stay in the processor's cache.
+constexpr size_t sourceBufferSize = size_t(1) << 16;
+
+zmBinFileFormat* self(zmFormat* format) { return static_cast<zmBinFileFormat*>(format); }
+
+int ready(zmFormat* format, zmBinFile* file, int byteOrder)
+{
+    self(format)->handle = file;
+    if (!file)
+        return ZM_ERR_OPEN;
+    zmBinFileByteOrder(file, byteOrder);
+    return ZM_ERR_NONE;
+}
+
+}  // namespace
+
+int zmBinFileFormatOpen(zmFormat* format, const char* fileName, int byteOrder)
+{
+    return ready(format, zmBinFileOpen(fileName), byteOrder);
+}
+
+int zmBinFileFormatNew(zmFormat* format, const char* fileName, int byteOrder)
+{
+    return ready(format, zmBinFileNew(fileName), byteOrder);
+}
+
+int zmBinFileFormatRefuse(zmFormat* format, int error)
+{
+    zmBinFileFormatClose(format);
+    return error;
+}
+
+void zmBinFileFormatClose(zmFormat* format)
+{
+    zmBinFileFormat* driver = self(format);
+    if (driver->handle)
+        zmBinFileClose(driver->handle);
+    driver->handle = nullptr;
+}
+
+void* zmBinFileFormatHandle(zmFormat* format) { return self(format)->handle; }
+
+int zmBinFileFormatCanWriteBytes(zmFormat* format, const char* compression, int colorMode, int dataType)
+{
+    const int space = colorMode & 0xFF;
+    if ((space != ZM_RGB && space != ZM_MAP && space != ZM_GRAY && space != ZM_BINARY) || dataType != ZM_BYTE)
+        return ZM_ERR_DATA;
+    return zmFormatCompressionIsKnown(format, compression) ? ZM_ERR_NONE : ZM_ERR_COMPRESS;
+}
+
+bool zmBinFileWriteText(zmBinFile* file, std::string_view text)
+{
+    return zmBinFileWriteAll(file, const_cast<char*>(text.data()), text.size(), 1);
+}
+
+void zmByteSourceInit(zmByteSource* source, zmBinFile* file)
+{
+    source->file = file;
+    if (source->buffer.size() != sourceBufferSize)
+        source->buffer.resize(sourceBufferSize);
+    source->at = source->end = 0;
+}
+
+bool zmByteSourceFill(zmByteSource* source)
+{
+    source->at = 0;
+    source->end = zmBinFileRead(source->file, source->buffer.data(), source->buffer.size(), 1);
+    return source->end > 0;
+}
+
+bool zmByteSourceRead(zmByteSource* source, void* destination, size_t count)
+{
+    unsigned char* out = static_cast<unsigned char*>(destination);
+    while (count > 0) {
+        if (source->at == source->end) {
+            // A request of a buffer or more goes straight to the file; the
+            // buffer is then empty, not holding bytes before the position.
+            if (count >= source->buffer.size()) {
+                source->at = source->end = 0;
+                return zmBinFileReadAll(source->file, out, count, 1);
+            }
+            if (!zmByteSourceFill(source))
+                return false;
+        }
+        size_t n = std::min(count, source->end - source->at);
+        std::memcpy(out, source->buffer.data() + source->at, n);
+        source->at += n;
+        out += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool zmByteSourceSkip(zmByteSource* source, size_t count)
+{
+    while (count > 0) {
+        if (source->at == source->end && !zmByteSourceFill(source))
+            return false;
+        size_t n = std::min(count, source->end - source->at);
+        source->at += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool zmByteSourceReadDecimal(zmByteSource* source, int maxDigits, bool skipComments, int64_t* value)
+{
+    int c = zmByteSourceGet(source);
+    while (c != -1 && !(c >= '0' && c <= '9')) {
+        if (skipComments && c == '#')
+            while (c != -1 && c != '\n')
+                c = zmByteSourceGet(source);
+        c = zmByteSourceGet(source);
+    }
+    if (c == -1)
+        return false;
+    int64_t number = 0;
+    int digits = 0;
+    while (c >= '0' && c <= '9') {
+        if (++digits > maxDigits)
+            return false;
+        number = number * 10 + (c - '0');
+        c = zmByteSourceGet(source);
+    }
+    *value = number;
+    return true;
+}
+
+int64_t zmByteSourceTell(zmByteSource* source)
+{
+    return zmBinFileTell(source->file) - int64_t(source->end - source->at);
+}
+
+bool zmByteSourceSeekTo(zmByteSource* source, int64_t offset)
+{
+    const int64_t bufferStart = zmBinFileTell(source->file) - int64_t(source->end);
+    if (source->end > 0 && offset >= bufferStart && offset <= bufferStart + int64_t(source->end)) {
+        source->at = size_t(offset - bufferStart);
+        return true;
+    }
+    source->at = source->end = 0;
+    zmBinFileSeekTo(source->file, offset);
+    return !zmBinFileError(source->file);
+}
+
+void zmByteSourceRelease(zmByteSource* source)
+{
+    if (source->end > source->at)
+        zmBinFileSeekOffset(source->file, -int64_t(source->end - source->at));
+    source->at = source->end = 0;
+}
