@@ -406,7 +406,18 @@ void vekSimFillPolygon(int n, const int* xs, const int* ys) {
 }
 
 void vekSimSortInts(int* array, int first, int last) {
-  if (first < last) std::sort(array + first, array + last + 1);
+  // Scan rows hold a handful of crossings: insertion sort beats the
+  // general sort there.
+  constexpr int kInsertionMax = 16;
+  if (last - first >= kInsertionMax) {
+    std::sort(array + first, array + last + 1);
+    return;
+  }
+  for (int i = first + 1; i <= last; ++i) {
+    int v = array[i], j = i - 1;
+    while (j >= first && array[j] > v) array[j + 1] = array[j], --j;
+    array[j + 1] = v;
+  }
 }
 
 void vekSimSpan(int x1, int y, int x2, int) {
@@ -489,6 +500,11 @@ void vekSimClippedSpan(int x1, int y, int x2) {
     vekSimPolyClippedLine(xmin, y, xmax, y);
     return;
   }
+  if (r->clipMode == VEK_CLIP_OFF) {
+    vekSimSpan(xmin, y, xmax, y);
+    return;
+  }
+  // The span writer must see clipping off: the span is cut already.
   int mode = vekClip(VEK_CLIP_OFF);
   vekSimSpan(xmin, y, xmax, y);
   vekClip(mode);
