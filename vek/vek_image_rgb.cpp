@@ -88,7 +88,9 @@ void solidSpan(int x1, int y, int x2, int) {
     // Short spans (wide lines, polygon tips) cost more in calls than in bytes.
     constexpr std::size_t kShortSpan = 32;
     if (n <= kShortSpan) {
-      for (std::size_t k = 0; k < n; ++k) canvas->red[i + k] = red, canvas->green[i + k] = green, canvas->blue[i + k] = blue;
+      for (std::size_t k = 0; k < n; ++k) canvas->red[i + k] = red;
+      for (std::size_t k = 0; k < n; ++k) canvas->green[i + k] = green;
+      for (std::size_t k = 0; k < n; ++k) canvas->blue[i + k] = blue;
       return;
     }
     std::memset(canvas->red + i, red, n);
