@@ -3,8 +3,7 @@
 // server-image (entry 1) and toolkit-canvas (entry 7) drivers.
 #include "vek/vek_driver.h"
 
-// The Windows drivers define these when they are linked in; portable
-// programs have neither, and the getters then give null.
+// Weak: portable programs link without the Windows drivers.
 extern VekContextHandle vekwinContextServerImage() __attribute__((weak));
 extern VekContextHandle vekwinContextKuxCanvas() __attribute__((weak));
 

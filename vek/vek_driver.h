@@ -198,6 +198,12 @@ const VekAttribute* vekFindAttribute(VekCanvasRecord* record, const char* name, 
 // The active canvas's record, null while none is active.
 VekCanvasRecord* vekActiveRecord();
 
+// The Windows drivers (vek/win/) define these two; vekContextServerImage and
+// vekContextKuxCanvas return them when the replacement table does not apply,
+// and null in programs without the Windows drivers (the symbols are weak).
+VekContextHandle vekwinContextServerImage();
+VekContextHandle vekwinContextKuxCanvas();
+
 // ---- Inside the library ----
 // The largest byte plane the library allocates for itself (1 GiB).
 constexpr long long kVekMaxPlaneBytes = 1LL << 30;

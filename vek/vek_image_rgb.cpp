@@ -83,9 +83,19 @@ void solidSpan(int x1, int y, int x2, int) {
   VekColor fg = r->foreground;
   std::size_t i = at(canvas, x1, y), n = static_cast<std::size_t>(x2 - x1 + 1);
   if (r->writeMode == VEK_WRITE_REPLACE) {
-    std::memset(canvas->red + i, static_cast<unsigned char>(fg >> 16), n);
-    std::memset(canvas->green + i, static_cast<unsigned char>(fg >> 8), n);
-    std::memset(canvas->blue + i, static_cast<unsigned char>(fg), n);
+    unsigned char red = static_cast<unsigned char>(fg >> 16), green = static_cast<unsigned char>(fg >> 8),
+                  blue = static_cast<unsigned char>(fg);
+    // Short spans (wide lines, polygon tips) cost more in calls than in bytes.
+    constexpr std::size_t kShortSpan = 32;
+    if (n <= kShortSpan) {
+      for (std::size_t k = 0; k < n; ++k) canvas->red[i + k] = red;
+      for (std::size_t k = 0; k < n; ++k) canvas->green[i + k] = green;
+      for (std::size_t k = 0; k < n; ++k) canvas->blue[i + k] = blue;
+      return;
+    }
+    std::memset(canvas->red + i, red, n);
+    std::memset(canvas->green + i, green, n);
+    std::memset(canvas->blue + i, blue, n);
     return;
   }
   for (std::size_t k = 0; k < n; ++k) writeColour(i + k, fg, r->writeMode);

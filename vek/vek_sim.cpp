@@ -355,8 +355,10 @@ void vekSimFillPolygon(int n, const int* xs, const int* ys) {
   if (n < 1) return;
   VekSimulation* sim = activeSim;
   sim->filling = 1;
-  int height = 0;
-  vekGetCanvasSize(nullptr, &height, nullptr, nullptr);
+  int width = 0, height = 0;
+  vekGetCanvasSize(&width, &height, nullptr, nullptr);
+  const VekCanvasRecord* r = sim->record;
+  bool solidUnclipped = r->clipMode == VEK_CLIP_OFF && r->interiorStyle == VEK_INTERIOR_SOLID;
   if (static_cast<std::size_t>(n) + 1 > fillEdges.size()) {
     fillEdges.resize(static_cast<std::size_t>(n) + 1);
     fillCrossings.resize(static_cast<std::size_t>(n) + 1);
@@ -388,7 +390,7 @@ void vekSimFillPolygon(int n, const int* xs, const int* ys) {
       // Active from the lower end up to, not including, the upper end; in the
       // top row every edge reaching it contributes its upper x.
       if (y < e.ymax) {
-        fillCrossings[c++] = vekSaturate(e.q);
+        fillCrossings[c++] = static_cast<int>(std::clamp<long long>(e.q, INT32_MIN, INT32_MAX));
         e.step();
       } else if (y == top && e.ymax == top) {
         fillCrossings[c++] = static_cast<int>(e.xTop);
@@ -396,17 +398,41 @@ void vekSimFillPolygon(int n, const int* xs, const int* ys) {
       ++k;
     }
     if (c < 2) continue;
-    vekSimSortInts(fillCrossings.data(), 0, c - 1);
+    int* cross = fillCrossings.data();
+    if (c == 2) {
+      if (cross[0] > cross[1]) std::swap(cross[0], cross[1]);
+    } else {
+      vekSimSortInts(cross, 0, c - 1);
+    }
     for (int i = 0; i + 1 < c; i += 2) {
-      if (static_cast<long long>(fillCrossings[i]) + 1 <= fillCrossings[i + 1])
-        vekSimClippedSpan(fillCrossings[i], static_cast<int>(y), fillCrossings[i + 1]);
+      if (static_cast<long long>(cross[i]) + 1 > cross[i + 1]) continue;
+      if (solidUnclipped) {
+        // The common case without clipping, as vekSimClippedSpan and
+        // vekSimSpan would draw it, minus the calls.
+        if (y >= height || cross[i + 1] < 0 || cross[i] >= width) continue;
+        sim->solidSpan(std::max(cross[i], 0), static_cast<int>(y), std::min(cross[i + 1], width - 1),
+                       static_cast<int>(y));
+      } else {
+        vekSimClippedSpan(cross[i], static_cast<int>(y), cross[i + 1]);
+      }
     }
   }
   sim->filling = 0;
 }
 
 void vekSimSortInts(int* array, int first, int last) {
-  if (first < last) std::sort(array + first, array + last + 1);
+  // Scan rows hold a handful of crossings: insertion sort beats the
+  // general sort there.
+  constexpr int kInsertionMax = 16;
+  if (last - first >= kInsertionMax) {
+    std::sort(array + first, array + last + 1);
+    return;
+  }
+  for (int i = first + 1; i <= last; ++i) {
+    int v = array[i], j = i - 1;
+    while (j >= first && array[j] > v) array[j + 1] = array[j], --j;
+    array[j + 1] = v;
+  }
 }
 
 void vekSimSpan(int x1, int y, int x2, int) {
@@ -489,6 +515,11 @@ void vekSimClippedSpan(int x1, int y, int x2) {
     vekSimPolyClippedLine(xmin, y, xmax, y);
     return;
   }
+  if (r->clipMode == VEK_CLIP_OFF) {
+    vekSimSpan(xmin, y, xmax, y);
+    return;
+  }
+  // The span writer must see clipping off: the span is cut already.
   int mode = vekClip(VEK_CLIP_OFF);
   vekSimSpan(xmin, y, xmax, y);
   vekClip(mode);

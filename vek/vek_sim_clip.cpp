@@ -176,7 +176,9 @@ int vekSimClipPointPoly(int px, int py) {
     auto side = [&](long long v) { return v >= py; };
     switch (type) {
       case kCross: {
-        double xi = std::floor(x1 + static_cast<double>((x2 - x1) * (py - y1)) / (y2 - y1) + 0.5);
+        // The product of two 33-bit differences needs 128 bits.
+        __int128 product = static_cast<__int128>(x2 - x1) * (py - y1);
+        double xi = std::floor(x1 + static_cast<double>(product) / (y2 - y1) + 0.5);
         if (xi < px) ++count;
         break;
       }
@@ -255,6 +257,8 @@ void vekSimSortPoints(int* xs, int* ys, int first, int last, int byY) {
 
 void vekSimPolyClippedLine(int x1, int y1, int x2, int y2) {
   VekSimulation* sim = vekSimActive();
+  // Without a clip polygon every point is outside: nothing to draw.
+  if (sim->clipCount < 2) return;
   vekClip(VEK_CLIP_OFF);
   bool byX = std::llabs(static_cast<long long>(x2) - x1) > std::llabs(static_cast<long long>(y2) - y1);
   if (byX ? x1 > x2 : y1 > y2) {

@@ -42,14 +42,18 @@ class Cairo {
     cairo_restore(cr_);
     cairo_set_source_rgb(cr_, 0, 0, 0);
   }
-  VekColor at(int x, int y) {
+  // Pixels as drawn so far; call after drawing, before at().
+  void sync() {
     cairo_surface_flush(surface_);
-    const unsigned char* data = cairo_image_surface_get_data(surface_);
-    int stride = cairo_image_surface_get_stride(surface_);
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + (size_ - 1 - y) * stride);
+    data_ = cairo_image_surface_get_data(surface_);
+    stride_ = cairo_image_surface_get_stride(surface_);
+  }
+  VekColor at(int x, int y) const {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data_ + (size_ - 1 - y) * stride_);
     return row[x] & 0xffffff;
   }
   std::vector<bool> mask() {
+    sync();
     std::vector<bool> m(static_cast<std::size_t>(size_) * size_);
     for (int y = 0; y < size_; ++y)
       for (int x = 0; x < size_; ++x) m[y * size_ + x] = at(x, y) == 0;
@@ -60,6 +64,8 @@ class Cairo {
   int size_;
   cairo_surface_t* surface_;
   cairo_t* cr_;
+  const unsigned char* data_ = nullptr;
+  int stride_ = 0;
 };
 
 std::vector<bool> maskOf(const RgbCanvas& c) {
@@ -132,8 +138,9 @@ TEST_F(Fixture, EvenOddFillsDifferOnlyNextToTheOutline) {
     std::vector<bool> ours = maskOf(canvas), theirs = cairo.mask(), edge = outline.mask();
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x)
-        if (ours[y * kSize + x] != theirs[y * kSize + x])
+        if (ours[y * kSize + x] != theirs[y * kSize + x]) {
           ASSERT_TRUE(near(edge, kSize, x, y, 1)) << "polygon " << i << " pixel " << x << "," << y;
+        }
   }
 }
 
@@ -149,6 +156,7 @@ TEST_F(Fixture, ThinLinesStayOnTheIdealLine) {
     cairo_move_to(cairo.cr(), x1 + 0.5, y1 + 0.5);
     cairo_line_to(cairo.cr(), x2 + 0.5, y2 + 0.5);
     cairo_stroke(cairo.cr());
+    cairo.sync();
     int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1), major = std::max(dx, dy);
     ASSERT_EQ(canvas.count(kBlack), major + 1) << i;
     ASSERT_EQ(canvas.at(x1, y1), kBlack) << i;
@@ -208,10 +216,11 @@ TEST_F(Fixture, ArcsAndSectorsWithinAPixel) {
       std::vector<bool> edge = outline.mask();
       for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
-          if (ours[y * kSize + x] != theirs[y * kSize + x])
+          if (ours[y * kSize + x] != theirs[y * kSize + x]) {
             ASSERT_TRUE(near(edge, kSize, x, y, 2)) << i << " sector " << xc << "," << yc << " " << w
                                                     << "x" << h << " " << a1 << ".." << a2 << " at " << x
                                                     << "," << y;
+          }
       continue;
     }
     ASSERT_TRUE(withinOne(ours, theirs, kSize)) << i << " arc " << xc << "," << yc << " " << w << "x"
@@ -313,6 +322,7 @@ TEST_F(Fixture, HatchStippleAndPatternExact) {
     }
     vekBox(xmin, xmax, ymin, ymax);
     cairoTiledBox(cairo, w, h, tile, xmin, xmax, ymin, ymax);
+    cairo.sync();
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x)
         ASSERT_EQ(canvas.at(x, y), cairo.at(x, y)) << i << " kind " << kind << " pixel " << x << "," << y;

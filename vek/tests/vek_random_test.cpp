@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <cmath>
 #include <limits>
@@ -17,8 +18,14 @@
 
 namespace {
 
+// VEK_RANDOM_SEED picks another run by hand; CI replays the default.
+unsigned long long seed() {
+  const char* text = std::getenv("VEK_RANDOM_SEED");
+  return text ? std::strtoull(text, nullptr, 10) : 18;
+}
+
 struct Random {
-  std::mt19937_64 engine{18};
+  std::mt19937_64 engine{seed()};
   int anyInt() {
     switch (engine() % 4) {
       case 0: return static_cast<int>(engine());  // the whole range

@@ -12,7 +12,9 @@ class RgbCanvas {
   explicit RgbCanvas(int width, int height, const std::string& extra = "")
       : width_(width), height_(height) {
     canvas_ = vekCreateCanvasf(vekContextImageRgb(), "%dx%d%s", width, height, extra.c_str());
-    if (canvas_) vekActivate(canvas_);
+    if (!canvas_) return;
+    vekActivate(canvas_);
+    red_ = vekRedImage(canvas_), green_ = vekGreenImage(canvas_), blue_ = vekBlueImage(canvas_);
   }
   ~RgbCanvas() {
     if (canvas_) vekKillCanvas(canvas_);
@@ -23,7 +25,7 @@ class RgbCanvas {
   VekCanvas canvas() const { return canvas_; }
   VekColor at(int x, int y) const {
     std::size_t i = static_cast<std::size_t>(y) * width_ + x;
-    return vekEncodeColor(vekRedImage(canvas_)[i], vekGreenImage(canvas_)[i], vekBlueImage(canvas_)[i]);
+    return vekEncodeColor(red_[i], green_[i], blue_[i]);
   }
   // The pixels of one colour as a sorted "x,y" list, for small pictures.
   std::string pixelsOf(VekColor colour) const {
@@ -45,6 +47,7 @@ class RgbCanvas {
  private:
   int width_, height_;
   VekCanvas canvas_ = nullptr;
+  const unsigned char *red_ = nullptr, *green_ = nullptr, *blue_ = nullptr;
 };
 
 constexpr VekColor kWhite = 0xffffff, kBlack = 0, kRed = 0xff0000, kBlue = 0x0000ff;

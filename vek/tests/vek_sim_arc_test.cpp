@@ -57,7 +57,9 @@ TEST(SimArc, WholeEllipsesLieOnTheEllipse) {
       for (int x = 0; x < 64; ++x)
         if (canvas.at(x, y) == kBlack) {
           ++n;
-          if (a > 0 && b > 0) EXPECT_LE(ellipseError(x - 32, y - 32, a, b), 1.0) << c.w << "x" << c.h;
+          if (a > 0 && b > 0) {
+            EXPECT_LE(ellipseError(x - 32, y - 32, a, b), 1.0) << c.w << "x" << c.h;
+          }
           // Four-fold symmetry.
           EXPECT_EQ(canvas.at(64 - x, y), kBlack);
           EXPECT_EQ(canvas.at(x, 64 - y), kBlack);
@@ -113,7 +115,9 @@ TEST(SimSector, RowsBetweenTheRays) {
         EXPECT_EQ(narrow.at(x, y), kBlack) << x << "," << y;
         EXPECT_EQ(wide.at(x, y), kWhite) << x << "," << y;
       }
-      if (clearlyOutside) EXPECT_EQ(narrow.at(x, y), kWhite) << x << "," << y;
+      if (clearlyOutside) {
+        EXPECT_EQ(narrow.at(x, y), kWhite) << x << "," << y;
+      }
     }
   }
   // Lower rows: the wide sector fills them whole.
@@ -140,7 +144,9 @@ TEST(SimArc, ClipAreaShowsOnlyTheInsidePixels) {
   vekSector(32, 32, 30, 30, 0, 360);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x)
-      if (x < 20 || x > 40 || y < 20 || y > 40) EXPECT_EQ(c.at(x, y), kWhite) << x << "," << y;
+      if (x < 20 || x > 40 || y < 20 || y > 40) {
+        EXPECT_EQ(c.at(x, y), kWhite) << x << "," << y;
+      }
   EXPECT_EQ(c.at(32, 32), kBlack);
 }
 

@@ -183,10 +183,13 @@ TEST(SimFill, Examples) {
     vekBegin(VEK_POLY_FILL);
     for (std::size_t i = 0; i < c.points.size(); i += 2) vekVertex(c.points[i], c.points[i + 1]);
     vekEnd();
-    if (c.count >= 0) EXPECT_EQ(canvas.count(kBlack), c.count) << c.what;
-    if (c.row >= 0)
+    if (c.count >= 0) {
+      EXPECT_EQ(canvas.count(kBlack), c.count) << c.what;
+    }
+    if (c.row >= 0) {
       for (int x = 0; x < 16; ++x)
         EXPECT_EQ(canvas.at(x, c.row) == kBlack, x >= c.from && x <= c.to) << c.what << " x " << x;
+    }
   }
 }
 
