@@ -11,18 +11,7 @@ CgmPlayState& st() { return cgmState(); }
 CgmAttributes& at() { return cgmState().attributes; }
 const CgmSource& in() { return cgmSource(); }
 
-// Point lists: points until the element ends.
-int readPoints(int* n)
-{
-    *n = 0;
-    while (in().more(1)) {
-        CgmPoint* p = cgmPointsFor(*n + 1);
-        if (in().point(&p[*n]))
-            return kCgmUnreadable;
-        ++*n;
-    }
-    return kCgmDone;
-}
+int readPoints(int* n) { return in().points(n); }
 
 int readPointsOf(int count, CgmPoint* points)
 {
@@ -622,6 +611,18 @@ CgmHandler cgmHandlerTxt(const std::string& keyword)
     const auto& map = tables().txt;
     const auto it = map.find(keyword);
     return it == map.end() ? nullptr : it->second;
+}
+
+int cgmReadPointList(int* n)
+{
+    *n = 0;
+    while (in().more(1)) {
+        CgmPoint* p = cgmPointsFor(*n + 1);
+        if (in().point(&p[*n]))
+            return kCgmUnreadable;
+        ++*n;
+    }
+    return kCgmDone;
 }
 
 CgmPoint* cgmPointsFor(std::size_t n)

@@ -23,6 +23,8 @@ struct CgmSource {
     bool (*more)(int bytes);
     // The element's end: the clear-text terminator; nothing in binary.
     int (*end)();
+    // Points until the element ends, into the point buffer.
+    int (*points)(int* n);
 };
 
 extern const CgmSource cgmSourceBin;
@@ -62,5 +64,7 @@ void cgmResolveCells(std::vector<CgmColour>& cells);
 void cgmStorePattern(CgmPattern pattern, bool replace);
 // Cells of a cell array or pattern: at least 1 x 1 and at most kCgmMaxCells.
 bool cgmCellCountOk(int32_t nx, int32_t ny);
+// Points until the element ends, one point reader call each.
+int cgmReadPointList(int* n);
 // The point buffer, grown (doubled) to hold at least n points.
 CgmPoint* cgmPointsFor(std::size_t n);

@@ -16,6 +16,34 @@ int pointBin(CgmPoint* p) { return cgmReadPoint(rd(), &p->x, &p->y); }
 
 int colourIndexBin(uint32_t* v) { return cgmReadColourIndex(rd(), v); }
 
+// Point lists are most of a plotted file: integer VDC are decoded in one
+// loop over the element's data rather than a reader call per value.
+int pointsBin(int* n)
+{
+    CgmReader& r = rd();
+    if (r.vdcType != 0)
+        return cgmReadPointList(n);
+    const int bytes = cgmBytesOfPrecision(r.vdcIntegerPrecision);
+    const int count = remaining() / (2 * bytes);
+    CgmPoint* p = cgmPointsFor(std::size_t(count));
+    const uint8_t* d = r.elementData.data() + r.elementPos;
+    const int shift = 32 - 8 * bytes;
+    auto value = [&] {
+        uint32_t v = 0;
+        for (int k = 0; k < bytes; ++k)
+            v = v << 8 | *d++;
+        return static_cast<double>(static_cast<int32_t>(v << shift) >> shift);
+    };
+    for (int i = 0; i < count; ++i) {
+        p[i].x = value();
+        p[i].y = value();
+    }
+    r.elementPos += count * 2 * bytes;
+    *n = count;
+    // A part of a point left over is a point that cannot be read.
+    return remaining() > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 const CgmSource cgmSourceBin = {
@@ -31,6 +59,7 @@ const CgmSource cgmSourceBin = {
     .string = [](std::string* s) { return cgmReadString(rd(), s); },
     .more = [](int bytes) { return remaining() >= bytes; },
     .end = [] { return 0; },
+    .points = pointsBin,
 };
 
 namespace {

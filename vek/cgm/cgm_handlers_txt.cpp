@@ -41,6 +41,7 @@ const CgmSource cgmSourceTxt = {
     .string = [](std::string* s) { return cgmReadStringTxt(rd(), s); },
     .more = [](int) { return cgmEndElementTxt(rd()) != 0; },
     .end = [] { return cgmEndElementTxt(rd()); },
+    .points = cgmReadPointList,
 };
 
 int cgmReadElementTxt()
