@@ -416,4 +416,31 @@ TEST_F(CgmPlay, NestedDefaultsReplacementsAreSkipped)
     EXPECT_EQ(result, 1);
 }
 
+// One small file per kind of damage a file must not do, played onto an RGB
+// canvas: the result, and the colour of a pixel the file paints.
+TEST_F(CgmPlay, CraftedFilesNamedAfterTheirFaults)
+{
+    struct Case {
+        const char* file;
+        int result;
+        int x, y;
+        VekColor colour;
+    } cases[] = {
+        {"max_colour_index.cgm", 0, 50, 30, 0x000000},
+        {"negative_colour_table.txt", 0, 50, 70, 0x0000ff},
+        {"colour_value_extent.cgm", 0, 50, 30, 0xff007f},
+        {"unchecked_sizes.cgm", 1, 50, 30, 0x000000},
+        {"degenerate_geometry.txt", 0, 50, 50, 0x000000},
+        {"nested_defaults.cgm", 0, 50, 30, 0x000000},
+        {"plotutils_clear_text.txt", 0, 50, 50, 0x0000ff},
+        {"truncated.cgm", 1, 50, 30, 0x000000},
+    };
+    for (const Case& c : cases) {
+        RgbCanvas canvas(101, 101);
+        const std::string path = std::string(TELVANO_TEST_SOURCE_DIR) + "/faults/" + c.file;
+        EXPECT_EQ(cgmPlay(path.c_str(), 0, 100, 0, 100), c.result) << c.file;
+        EXPECT_EQ(canvas.at(c.x, c.y), c.colour) << c.file;
+    }
+}
+
 }  // namespace
