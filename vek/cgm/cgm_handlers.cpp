@@ -403,15 +403,6 @@ int textalign()
     return kCgmDone;
 }
 
-int hatchindex()
-{
-    int32_t v;
-    if (in().index(&v) || in().end())
-        return kCgmUnreadable;
-    at().hatchIndex = v == 3 ? 4 : v == 4 ? 3 : v;
-    return kCgmDone;
-}
-
 int fillrefpt()
 {
     CgmPoint p;
@@ -554,7 +545,7 @@ const Row rows[] = {
     both<attrIndex<&CgmAttributes::fillIndex>>(5, 21, "fillindex"),
     both<attrEnum<&CgmAttributes::interiorStyle, &cgmWordsInteriorStyle>>(5, 22, "intstyle"),
     both<attrColour<&CgmAttributes::fillColour>>(5, 23, "fillcolr"),
-    both<hatchindex>(5, 24, "hatchindex"),
+    both<attrIndex<&CgmAttributes::hatchIndex>>(5, 24, "hatchindex"),
     both<attrIndex<&CgmAttributes::patternIndex>>(5, 25, "patindex"),
     both<attrIndex<&CgmAttributes::edgeIndex>>(5, 26, "edgeindex"),
     both<attrIndex<&CgmAttributes::edgeType>>(5, 27, "edgetype"),

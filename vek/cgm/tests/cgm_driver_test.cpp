@@ -353,4 +353,47 @@ TEST(CgmDriver, RecordedScenePlaysBackAsDrawn)
     }
 }
 
+// What a recorded attribute gives back when the metafile is played.
+TEST(CgmDriver, PlaybackOfRecordedAttributes)
+{
+    struct Case {
+        const char* name;
+        void (*set)(int);
+        const char* slot;
+        std::vector<std::pair<int, int>> writtenAndPlayed;  // -1: not played back as a change
+    } cases[] = {
+        {"line style", [](int v) { vekLineStyle(v); vekLine(0, 0, 5, 5); }, "lineStyle",
+         {{VEK_LINE_DASHED, 1}, {VEK_LINE_DOTTED, 2}, {VEK_LINE_DASH_DOT, 3}, {VEK_LINE_DASH_DOT_DOT, 4}, {VEK_LINE_CONTINUOUS, 0}}},
+        {"mark type", [](int v) { vekMarkType(v); vekMark(5, 5); }, "markType",
+         {{VEK_MARK_PLUS, VEK_MARK_PLUS}, {VEK_MARK_X, VEK_MARK_X}, {VEK_MARK_BOX, VEK_MARK_STAR},
+          {VEK_MARK_HOLLOW_CIRCLE, VEK_MARK_CIRCLE}, {VEK_MARK_DIAMOND, VEK_MARK_STAR}}},
+        {"hatch", [](int v) { vekHatch(v); vekBox(0, 5, 0, 5); }, "hatch",
+         {{VEK_HATCH_VERTICAL, VEK_HATCH_VERTICAL}, {VEK_HATCH_FDIAGONAL, VEK_HATCH_FDIAGONAL},
+          {VEK_HATCH_BDIAGONAL, VEK_HATCH_BDIAGONAL}, {VEK_HATCH_CROSS, VEK_HATCH_CROSS},
+          {VEK_HATCH_DIAGCROSS, VEK_HATCH_DIAGCROSS}, {VEK_HATCH_HORIZONTAL, VEK_HATCH_HORIZONTAL}}},
+        {"text alignment", [](int v) { vekTextAlignment(v); }, "textAlignment",
+         {{VEK_ALIGN_NORTH, VEK_ALIGN_NORTH}, {VEK_ALIGN_EAST, VEK_ALIGN_EAST}, {VEK_ALIGN_BASE_CENTER, VEK_ALIGN_SOUTH},
+          {VEK_ALIGN_CENTER, VEK_ALIGN_CENTER}, {VEK_ALIGN_BASE_RIGHT, VEK_ALIGN_SOUTH_EAST},
+          {VEK_ALIGN_NORTH_WEST, VEK_ALIGN_NORTH_WEST}}},
+    };
+    for (const Case& c : cases) {
+        const std::string file = testFileName(".cgm");
+        {
+            CgmCanvas canvas(file + " 100x100");
+            for (const auto& [written, played] : c.writtenAndPlayed)
+                c.set(written);
+        }
+        RecordingCanvas canvas;
+        EXPECT_EQ(cgmPlay(file.c_str(), 0, 100, 0, 100), 0);
+        std::vector<std::string> expected;
+        for (const auto& [written, played] : c.writtenAndPlayed)
+            expected.push_back(std::string(c.slot) + " " + std::to_string(played));
+        auto got = vekTestLogOf({c.slot});
+        // The first picture body sets the library's initial value first.
+        if (!got.empty() && got.size() == expected.size() + 1)
+            got.erase(got.begin());
+        EXPECT_EQ(got, expected) << c.name;
+    }
+}
+
 }  // namespace

@@ -227,10 +227,11 @@ TEST_F(CgmPlay, BinaryHandlerCases)
         // A trailing parameter the handler does not read leaves the next element alone.
         {"unread tail", element(4, 11, point16(0, 0) + point16(10, 10) + int16(7)) + element(4, 1, point16(1, 1) + point16(2, 2)),
          {"poly 2 4: 0,0 10,0 10,10 0,10", "poly 1 2: 1,1 2,2"}},
-        {"hatch 3 is 4", element(5, 22, int16(3)) + element(5, 24, int16(3)) + element(4, 11, point16(0, 0) + point16(5, 5)),
-         {"hatch 2", "poly 0 4: 0,0 5,0 5,5 0,5"}},
-        {"hatch 4 is 3", element(5, 22, int16(3)) + element(5, 24, int16(4)) + element(4, 11, point16(0, 0) + point16(5, 5)),
+        // ISO 8632's hatch 3 rises from left to right, 4 falls.
+        {"hatch 3 rises", element(5, 22, int16(3)) + element(5, 24, int16(3)) + element(4, 11, point16(0, 0) + point16(5, 5)),
          {"hatch 3", "poly 0 4: 0,0 5,0 5,5 0,5"}},
+        {"hatch 4 falls", element(5, 22, int16(3)) + element(5, 24, int16(4)) + element(4, 11, point16(0, 0) + point16(5, 5)),
+         {"hatch 2", "poly 0 4: 0,0 5,0 5,5 0,5"}},
         {"absolute line width", element(2, 3, int16(0)) + element(5, 3, int16(6)) + element(4, 1, point16(0, 0) + point16(1, 1)),
          {"lineWidth 6", "poly 1 2: 0,0 1,1"}},
         {"scaled line width", element(5, 3, bytes({0, 3, 0x80, 0})) + element(4, 1, point16(0, 0) + point16(1, 1)),
