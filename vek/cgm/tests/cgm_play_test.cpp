@@ -2,6 +2,7 @@
 // picture structure and callbacks, the readers' handler cases in both
 // encodings, and crafted files for the damage a file must not do.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "cgm_play_support.h"
@@ -163,6 +164,41 @@ TEST_F(CgmPlay, CallbacksFollowThePlayAndStopIt)
         EXPECT_EQ(seen.calls, c.calls) << c.stopAt;
         EXPECT_EQ(vekTestLogOf({"poly"}).size(), c.drawn ? 1u : 0u) << c.stopAt;
     }
+}
+
+std::vector<double> progress;
+int onProgress(VekContextHandle, double percent)
+{
+    progress.push_back(percent);
+    return 1;  // not looked at
+}
+std::vector<double> body;
+int onBody(VekContextHandle, double a, double b, double sx, double sy, double mx, double my, int metric, double x1,
+           double y1, double x2, double y2)
+{
+    body = {a, b, sx, sy, mx, my, double(metric), x1, y1, x2, y2};
+    return 0;
+}
+
+TEST_F(CgmPlay, ProgressAndPictureBodyCallbacks)
+{
+    cgmRegisterCallback(VEK_CGM_CB_PROGRESS, reinterpret_cast<VekCallback>(onProgress));
+    cgmRegisterCallback(VEK_CGM_CB_BEGIN_PICTURE_BODY, reinterpret_cast<VekCallback>(onBody));
+    progress.clear();
+    RecordingCanvas canvas;
+    const std::string file = binary(element(4, 1, point16(0, 0) + point16(10, 10)));
+    EXPECT_EQ(play(fileWith(file), 200, 100), 0);
+    // One report per element, rising to the whole file.
+    ASSERT_EQ(progress.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.back(), 100.0);
+    // Extent (0,0)-(100,100) fitted to 200 x 100: (-50,0)-(150,100), one pixel a
+    // unit; the recording canvas has 3.78 pixels a millimetre.
+    ASSERT_EQ(body.size(), 11u);
+    body[4] = std::round(body[4] * 100) / 100;
+    body[5] = std::round(body[5] * 100) / 100;
+    EXPECT_EQ(body, (std::vector<double>{1, 1, 1, 1, 3.78, 3.78, 0, -50, 0, 150, 100}));
+    EXPECT_EQ(vekTestLogOf({"poly"}), Lines{"poly 1 2: 50,0 60,10"});
 }
 
 // --- Readers -----------------------------------------------------------------
