@@ -8,7 +8,6 @@
 #include "vek/cgm/cgm_play.h"
 
 struct CgmSource {
-    int (*integer)(int32_t* value);
     int (*index)(int32_t* value);
     int (*real)(double* value);
     int (*vdc)(double* value);

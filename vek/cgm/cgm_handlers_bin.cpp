@@ -47,7 +47,6 @@ int pointsBin(int* n)
 }  // namespace
 
 const CgmSource cgmSourceBin = {
-    .integer = [](int32_t* v) { return cgmReadInteger(rd(), v); },
     .index = [](int32_t* v) { return cgmReadIndex(rd(), v); },
     .real = [](double* v) { return cgmReadReal(rd(), v); },
     .vdc = [](double* v) { return cgmReadVdc(rd(), v); },

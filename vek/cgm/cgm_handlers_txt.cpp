@@ -22,7 +22,6 @@ int directColourTxt(CgmColour* c)
 }  // namespace
 
 const CgmSource cgmSourceTxt = {
-    .integer = [](int32_t* v) { return cgmReadIntegerTxt(rd(), v); },
     .index = [](int32_t* v) { return cgmReadIntegerTxt(rd(), v); },
     .real = [](double* v) { return cgmReadRealTxt(rd(), v); },
     .vdc = [](double* v) { return cgmReadVdcTxt(rd(), v); },
