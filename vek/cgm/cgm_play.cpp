@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "vek/cgm/cgm_handlers.h"
+#include "vek/vek_driver.h"
 
 namespace {
 
@@ -75,8 +76,9 @@ int cgmReportProgress()
 
 int cgmPlay(const char* fileName, int xmin, int xmax, int ymin, int ymax)
 {
-    // The aspect fit divides by the target's width and height.
-    if (!fileName || xmax == xmin || ymax == ymin)
+    // The aspect fit divides by the target's width and height; every element
+    // draws on the active canvas.
+    if (!fileName || xmax == xmin || ymax == ymin || !vekActiveRecord())
         return -1;
     const int encoding = cgmDetectEncoding(fileName) ? 1 : 2;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(fileName, encoding == 1 ? "rb" : "r"));

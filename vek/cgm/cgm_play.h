@@ -141,8 +141,8 @@ VekCallback cgmCallback(int kind);
 int cgmRegisterCallback(int kind, VekCallback function);
 
 // Plays the file onto the active canvas into the pixel rectangle. -1 when the
-// file cannot be opened or the rectangle has no width or height (nothing is
-// drawn); 1 when the play met data it could not read (what was drawn before
+// file cannot be opened, the rectangle has no width or height or no canvas
+// is active (nothing is drawn); 1 when the play met data it could not read (what was drawn before
 // stays); 0 otherwise, also when a callback stopped the play.
 int cgmPlay(const char* fileName, int xmin, int xmax, int ymin, int ymax);
 // 1 when the file begins with a binary BEGIN METAFILE; 0 otherwise.

@@ -45,6 +45,8 @@ TEST_F(CgmPlay, DetectsTheEncodingAndRefusesWhatItCannotPlay)
     EXPECT_EQ(cgmDetectEncoding(fileWith(binary("")).c_str()), 1);
     EXPECT_EQ(cgmDetectEncoding(fileWith(text(""), ".txt").c_str()), 0);
     EXPECT_EQ(cgmDetectEncoding("no such file"), 0);
+    vekActivate(nullptr);
+    EXPECT_EQ(cgmPlay(fileWith(binary("")).c_str(), 0, 100, 0, 100), -1);
     RecordingCanvas canvas;
     EXPECT_EQ(cgmPlay("no such file", 0, 100, 0, 100), -1);
     const std::string good = fileWith(binary(""));
