@@ -1,11 +1,10 @@
-// The core's side of text: glyph cache life, glyph composition, the built-in
-// metrics of the default measuring slots and the stroke-font record's life.
-// Loading TrueType faces and the stroke fonts themselves live in the text
-// units; until a face is loaded the routed text slots draw and measure
-// nothing, as they must when no font file is found.
+// The core's side of text: glyph cache life, glyph composition and the
+// built-in metrics of the default measuring slots. Loading TrueType faces
+// and the stroke fonts live in the text units; until a face is loaded the
+// routed text slots draw and measure nothing, as they must when no font
+// file is found.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "vek/vek_sim.h"
@@ -74,20 +73,6 @@ void vekTrueTypeBlendGlyph(int gw, int gh, const unsigned char* bitmap, int x, i
   }
 }
 
-void vekSimText(int, int, const char*) {}
-
-void vekSimFont(int* typeface, int* style, int* size) {
-  // No face has been loaded: keep the canvas's font.
-  VekGlyphCache* cache = activeCache();
-  if (cache && !cache->noFace) return;
-  VekCanvasRecord* r = rec();
-  *typeface = r->fontTypeface;
-  *style = r->fontStyle;
-  *size = r->fontSize;
-}
-
-void vekSimNativeFont(const char*) {}
-
 void vekSimTrueTypeMetrics(int* maxWidth, int* height, int* ascent, int* descent) {
   VekGlyphCache* cache = activeCache();
   if (!cache || cache->noFace) return;
@@ -106,8 +91,6 @@ void vekSimTrueTypeTextSize(const char* text, int* width, int* height) {
   if (width) *width = vekSaturate(w);
   if (height) *height = cache->height;
 }
-
-int vekBuiltinWidthPercent(int, int, unsigned char) { return -1; }
 
 void vekBuiltinFont(int typeface, int style, int size) {
   VekCanvasRecord* r = rec();
@@ -158,38 +141,3 @@ void vekBuiltinTextSize(const char* text, int* width, int* height) {
   if (width) *width = vekSaturate(widest);
   if (height) *height = vekSaturate(lines * builtin.height);
 }
-
-namespace {
-VekCanvasRecord* vectorRecord = nullptr;
-}
-
-void vekVectorFontDefault(VekVectorFont* font) {
-  delete[] font->ownedGlyphs;
-  font->ownedGlyphs = nullptr;
-  std::strcpy(font->name, "Simplex II");
-  font->glyphs = nullptr;  // the built-in table comes with the stroke-font unit
-  font->height = 28;
-  font->ascent = 28;
-  font->xHeight = 14;
-  font->descent = -7;
-  font->scaleX = font->scaleY = 1.0;
-  font->dirCos = 1.0;
-  font->dirSin = 0.0;
-  font->charSpacing = 1;
-  font->lineSpacing = 1;
-}
-
-VekVectorFont* vekVectorFontCreate() {
-  auto* font = new (std::nothrow) VekVectorFont{};
-  if (font) vekVectorFontDefault(font);
-  return font;
-}
-
-void vekVectorFontKill(VekVectorFont* font) {
-  if (!font) return;
-  if (vectorRecord && vectorRecord->vectorFont == font) vectorRecord = nullptr;
-  delete[] font->ownedGlyphs;
-  delete font;
-}
-
-void vekVectorFontActivate(VekCanvasRecord* record) { vectorRecord = record; }
