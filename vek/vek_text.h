@@ -36,6 +36,8 @@ void vekTrueTypeBlendGlyph(int gw, int gh, const unsigned char* bitmap, int x, i
 // then in the system fonts folder) at `size` points for xRes, yRes pixels per
 // mm into the cache; a file that cannot be found or loaded leaves the cache
 // as it was.
+// The paths a font file is looked for under, in order.
+std::vector<std::string> vekTrueTypeCandidates(const std::string& name);
 void vekTrueTypeOpen(VekGlyphCache* cache, const char* file, int size, double xRes, double yRes);
 // Renders codes 0..255 of a face at its size into the cache; 0 (cache
 // untouched) when the face lacks the header tables.

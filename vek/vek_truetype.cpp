@@ -49,15 +49,10 @@ bool canOpen(const std::string& path) {
   return file != nullptr;
 }
 
-// The first of: the name, the library directory, the system fonts folder.
 std::string findFontFile(const std::string& name) {
-  if (canOpen(name)) return name;
-  std::string inLibrary = vekFontDir() + "/" + name;
-  if (canOpen(inLibrary)) return inLibrary;
-  std::string folder = vekWindowsFontsFolder();
-  if (folder.empty()) return {};  // no system folder: never the root
-  std::string inSystem = folder + "/" + name;
-  return canOpen(inSystem) ? inSystem : std::string();
+  for (const std::string& path : vekTrueTypeCandidates(name))
+    if (canOpen(path)) return path;
+  return {};
 }
 
 FT_UInt glyphIndex(FT_Face face, bool mapped, int code) {
@@ -121,6 +116,13 @@ void vekTrueTypeUnpackBitmap(const unsigned char* bits, int pitch, int width, in
     unsigned char* out = bytes + static_cast<std::size_t>(row) * width;
     for (int i = 0; i < width; ++i) out[i] = (in[i >> 3] >> (7 - (i & 7))) & 1;
   }
+}
+
+std::vector<std::string> vekTrueTypeCandidates(const std::string& name) {
+  std::vector<std::string> paths = {name, vekFontDir() + "/" + name};
+  // Without a system fonts folder there is no third place: not the root.
+  if (std::string folder = vekWindowsFontsFolder(); !folder.empty()) paths.push_back(folder + "/" + name);
+  return paths;
 }
 
 const std::string& vekFontDir() {
