@@ -61,6 +61,19 @@ FT_UInt glyphIndex(FT_Face face, bool mapped, int code) {
   return static_cast<FT_UInt>(code - 31);
 }
 
+// The pixel box of a monochrome rendering: the pixels whose centres the
+// outline's box holds, at least one pixel each way. FreeType's own
+// rendering uses the same box, and drop-outs are decided within it.
+void monochromeBox(FT_BBox* box) {
+  auto fit = [](FT_Pos* low, FT_Pos* high) {
+    FT_Pos l = (*low + 31) & ~63, h = (*high + 32) & ~63;
+    if (l == h) h += 64;
+    *low = l, *high = h;
+  };
+  fit(&box->xMin, &box->xMax);
+  fit(&box->yMin, &box->yMax);
+}
+
 bool chooseCharMap(FT_Face face) {
   for (int i = 0; i < face->num_charmaps; ++i) {
     FT_CharMap map = face->charmaps[i];
@@ -74,8 +87,8 @@ bool chooseCharMap(FT_Face face) {
 // only its advance.
 bool renderGlyph(FT_Library library, FT_GlyphSlot slot, const FT_BBox& box, int baseRow,
                  std::vector<unsigned char>* bits, VekGlyph* g) {
-  long long width = (box.xMax - box.xMin) / 64, height = (box.yMax - box.yMin) / 64;
-  width = (width + 3) / 4 * 4;
+  long long inked = (box.xMax - box.xMin) / 64, height = (box.yMax - box.yMin) / 64;
+  long long width = (inked + 3) / 4 * 4;
   if (width <= 0 || height <= 0 || width * height > kGlyphBytesMax) return false;
   int pitch = static_cast<int>((width + 7) / 8);
   std::size_t bytes = static_cast<std::size_t>(pitch) * height;
@@ -83,7 +96,9 @@ bool renderGlyph(FT_Library library, FT_GlyphSlot slot, const FT_BBox& box, int 
   std::fill(bits->begin(), bits->begin() + bytes, 0);
   FT_Bitmap target{};
   target.rows = static_cast<unsigned>(height);
-  target.width = static_cast<unsigned>(width);
+  // Rendered at the ink's own width: drop-outs at the right edge fall as
+  // FreeType's rendering puts them; the padding stays blank.
+  target.width = static_cast<unsigned>(inked);
   target.pitch = pitch;
   target.buffer = bits->data();
   target.num_grays = 2;
@@ -154,12 +169,10 @@ int vekTrueTypeFillCache(VekGlyphCache* cache, FT_Face face, FT_Size size) {
     if (FT_Load_Glyph(face, glyphIndex(face, mapped, code), FT_LOAD_TARGET_MONO)) continue;
     FT_GlyphSlot slot = face->glyph;
     g.advance = static_cast<int>(slot->advance.x / 64);
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) continue;
     FT_BBox box;
     FT_Outline_Get_CBox(&slot->outline, &box);
-    // The grid-fitted box holds every pixel the rasterizer may set.
-    box.xMin &= ~63, box.yMin &= ~63;
-    box.xMax = (box.xMax + 63) & ~63, box.yMax = (box.yMax + 63) & ~63;
+    monochromeBox(&box);
     if (renderGlyph(face->glyph->library, slot, box, baseRow, &bits, &g) && g.width > cache->maxWidth)
       cache->maxWidth = g.width;
   }
