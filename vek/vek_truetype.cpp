@@ -22,8 +22,11 @@
 
 namespace {
 
-// A malformed face may claim any size; no glyph bitmap may pass this.
+// A malformed face may claim any size: no glyph bitmap may pass the first
+// bound, and the bitmaps of one face together not the second (256 glyphs of
+// 16 MB would be 4 GB).
 constexpr long long kGlyphBytesMax = 16LL << 20;
+constexpr long long kCacheBytesMax = 256LL << 20;
 
 const char* const kFaceNames[] = {"cour", "cour", "times", "arial"};
 const char* const kStyleSuffixes[] = {"", "bd", "i", "bi"};
@@ -86,10 +89,13 @@ bool chooseCharMap(FT_Face face) {
 // Renders the loaded glyph's outline into the entry; false leaves it with
 // only its advance.
 bool renderGlyph(FT_Library library, FT_GlyphSlot slot, const FT_BBox& box, int baseRow,
-                 std::vector<unsigned char>* bits, VekGlyph* g) {
+                 std::vector<unsigned char>* bits, long long* budget, VekGlyph* g) {
   long long inked = (box.xMax - box.xMin) / 64, height = (box.yMax - box.yMin) / 64;
   long long width = (inked + 3) / 4 * 4;
   if (width <= 0 || height <= 0 || width * height > kGlyphBytesMax) return false;
+  long long cost = std::max<long long>(width * height, g->capacity);
+  if (cost > *budget) return false;
+  *budget -= cost;
   int pitch = static_cast<int>((width + 7) / 8);
   std::size_t bytes = static_cast<std::size_t>(pitch) * height;
   if (bits->size() < bytes) bits->resize(bytes);
@@ -119,6 +125,20 @@ bool renderGlyph(FT_Library library, FT_GlyphSlot slot, const FT_BBox& box, int 
   g->yOffset = static_cast<int>(box.yMin / 64) + baseRow;
   g->hasBitmap = 1;
   return true;
+}
+
+// Loads and renders one glyph; a glyph that cannot be loaded keeps nothing,
+// one that cannot be rendered only its advance.
+void fillGlyph(FT_Face face, FT_UInt index, int baseRow, std::vector<unsigned char>* bits, long long* budget,
+               VekGlyph* g) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO)) return;
+  FT_GlyphSlot slot = face->glyph;
+  g->advance = static_cast<int>(slot->advance.x / 64);
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) return;
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  monochromeBox(&box);
+  renderGlyph(slot->library, slot, box, baseRow, bits, budget, g);
 }
 
 }  // namespace
@@ -162,19 +182,19 @@ int vekTrueTypeFillCache(VekGlyphCache* cache, FT_Face face, FT_Size size) {
   int baseRow = cache->height - cache->ascent;
   bool mapped = chooseCharMap(face);
   std::vector<unsigned char> bits(2000);
+  long long budget = kCacheBytesMax;
   for (int code = 0; code < 256; ++code) {
     VekGlyph& g = cache->glyphs[code];
     g = {.yOffset = 0, .xOffset = 0, .advance = 0, .width = 0, .height = 0, .bitmap = g.bitmap,
          .capacity = g.capacity, .hasBitmap = 0};
-    if (FT_Load_Glyph(face, glyphIndex(face, mapped, code), FT_LOAD_TARGET_MONO)) continue;
-    FT_GlyphSlot slot = face->glyph;
-    g.advance = static_cast<int>(slot->advance.x / 64);
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) continue;
-    FT_BBox box;
-    FT_Outline_Get_CBox(&slot->outline, &box);
-    monochromeBox(&box);
-    if (renderGlyph(face->glyph->library, slot, box, baseRow, &bits, &g) && g.width > cache->maxWidth)
-      cache->maxWidth = g.width;
+    fillGlyph(face, glyphIndex(face, mapped, code), baseRow, &bits, &budget, &g);
+    if (g.hasBitmap) {
+      cache->maxWidth = std::max(cache->maxWidth, g.width);
+    } else {  // an earlier face's bitmap would escape the budget
+      delete[] g.bitmap;
+      g.bitmap = nullptr;
+      g.capacity = 0;
+    }
   }
   return 1;
 }

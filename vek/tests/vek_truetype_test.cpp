@@ -180,27 +180,51 @@ TEST_F(TrueType, BuiltInMetrics) {
   EXPECT_EQ(vekBuiltinWidthPercent(VEK_FACE_COURIER, VEK_STYLE_PLAIN, 'W'), -1);
 }
 
-TEST_F(TrueType, HugeGlyphsKeepOnlyTheirAdvance) {
-  // A face claiming 16 units an em: at 400 points every glyph of Liberation
-  // Sans would need far more than 16 MB.
-  std::string path = kWork + "/huge-em.ttf";
+namespace {
+
+// A copy of Liberation Sans that claims `unitsPerEm` units an em, so that
+// every glyph comes out 2048 / unitsPerEm times its size.
+std::string faceWithEm(int unitsPerEm) {
+  std::string path = kWork + "/em" + std::to_string(unitsPerEm) + ".ttf";
   fs::copy_file(kLiberation + "Sans-Regular.ttf", path, fs::copy_options::overwrite_existing);
-  {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    std::string header(12 + 16 * 32, '\0');
-    file.read(header.data(), static_cast<std::streamsize>(header.size()));
-    std::size_t entry = header.find("head", 12);
-    ASSERT_NE(entry, std::string::npos);
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(header[i]); };
-    std::size_t head = byte(entry + 8) << 24 | byte(entry + 9) << 16 | byte(entry + 10) << 8 | byte(entry + 11);
-    file.seekp(static_cast<std::streamoff>(head + 18));
-    file.write("\x00\x10", 2);
-  }
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  std::string header(12 + 16 * 32, '\0');
+  file.read(header.data(), static_cast<std::streamsize>(header.size()));
+  std::size_t entry = header.find("head", 12);
+  auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(header[i])); };
+  std::size_t head = byte(entry + 8) << 24 | byte(entry + 9) << 16 | byte(entry + 10) << 8 | byte(entry + 11);
+  file.seekp(static_cast<std::streamoff>(head + 18));
+  const char em[2] = {static_cast<char>(unitsPerEm >> 8), static_cast<char>(unitsPerEm)};
+  file.write(em, 2);
+  return path;
+}
+
+}  // namespace
+
+TEST_F(TrueType, HugeGlyphsKeepOnlyTheirAdvance) {
+  // 16 units an em at 400 points: every glyph would need far more than 16 MB.
   RgbCanvas canvas(40, 40);
-  vekNativeFont((path + ", 400").c_str());
+  vekNativeFont((faceWithEm(16) + ", 400").c_str());
   ASSERT_EQ(cache()->noFace, 0);
   for (char c : std::string("W.a")) {
     EXPECT_EQ(cache()->glyphs[static_cast<unsigned char>(c)].hasBitmap, 0) << c;
     EXPECT_GT(cache()->glyphs[static_cast<unsigned char>(c)].advance, 4000) << c;
   }
+}
+
+TEST_F(TrueType, AllBitmapsOfAFaceStayWithinTheirBudget) {
+  // Each glyph a few MB, together well beyond the 256 MB a face may hold.
+  RgbCanvas canvas(40, 40);
+  vekNativeFont((faceWithEm(256) + ", 300").c_str());
+  ASSERT_EQ(cache()->noFace, 0);
+  long long held = 0;
+  int without = 0;
+  for (int code = 33; code < 256; ++code) {
+    const VekGlyph& g = cache()->glyphs[code];
+    held += g.capacity;
+    without += !g.hasBitmap;
+  }
+  EXPECT_LE(held, 256LL << 20);
+  EXPECT_EQ(cache()->glyphs['A'].hasBitmap, 1);
+  EXPECT_GT(without, 0);
 }
