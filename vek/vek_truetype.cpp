@@ -9,9 +9,11 @@
 #include FT_SIZES_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -145,11 +147,20 @@ void fillGlyph(FT_Face face, FT_UInt index, int baseRow, std::vector<unsigned ch
 
 void vekTrueTypeUnpackBitmap(const unsigned char* bits, int pitch, int width, int height,
                              unsigned char* bytes) {
+  // Eight pixels a step: each bit pattern's bytes, most significant bit first.
+  static const auto kSpread = [] {
+    std::array<std::array<unsigned char, 8>, 256> table{};
+    for (int v = 0; v < 256; ++v)
+      for (int i = 0; i < 8; ++i) table[v][i] = (v >> (7 - i)) & 1;
+    return table;
+  }();
   // FreeType's rows run top down; the cache's bottom up.
   for (int row = 0; row < height; ++row) {
     const unsigned char* in = bits + static_cast<std::size_t>(height - 1 - row) * pitch;
     unsigned char* out = bytes + static_cast<std::size_t>(row) * width;
-    for (int i = 0; i < width; ++i) out[i] = (in[i >> 3] >> (7 - (i & 7))) & 1;
+    int whole = width / 8;
+    for (int k = 0; k < whole; ++k) std::memcpy(out + 8 * k, kSpread[in[k]].data(), 8);
+    for (int i = 8 * whole; i < width; ++i) out[i] = kSpread[in[whole]][i & 7];
   }
 }
 
