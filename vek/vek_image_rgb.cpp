@@ -170,6 +170,12 @@ void clipArea(int* xmin, int* xmax, int* ymin, int* ymax) {
 void blendGlyphInBox(const VekGlyph& g, long long gx, long long gy) {
   long long bx = canvas->boxXmin, bw = static_cast<long long>(canvas->boxXmax) - bx + 1;
   if (gx + g.width <= bx || gx >= bx + bw) return;
+  if (gx >= bx && gx + g.width <= bx + bw && gy >= canvas->boxYmin && gy + g.height <= canvas->boxYmax + 1LL) {
+    VekCanvasRecord* r = canvas->record;  // wholly inside: one composition
+    vekTrueTypeBlendGlyph(g.width, g.height, g.bitmap, static_cast<int>(gx), static_cast<int>(gy), r->width,
+                          r->height, canvas->red, canvas->green, canvas->blue);
+    return;
+  }
   for (int j = 0; j < g.height; ++j) {
     long long row = gy + j;
     if (row < canvas->boxYmin || row > canvas->boxYmax) continue;

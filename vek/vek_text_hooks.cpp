@@ -50,26 +50,49 @@ void vekTrueTypeCacheKill(VekGlyphCache* cache) {
   delete cache;
 }
 
+namespace {
+
+// Sets the covered pixels of the part of a glyph inside the image, with the
+// write mode chosen once for the whole glyph.
+template <typename Write>
+void blendPart(int gw, int gh, const unsigned char* bitmap, int x, int y, int iw, int ih,
+               unsigned char* const planes[3], const unsigned char colour[3], Write write) {
+  long long i0 = std::max(0, -x), i1 = std::min<long long>(gw, static_cast<long long>(iw) - x);
+  long long j0 = std::max(0, -y), j1 = std::min<long long>(gh, static_cast<long long>(ih) - y);
+  for (long long j = j0; j < j1; ++j) {
+    const unsigned char* covered = bitmap + j * gw;
+    std::size_t row = static_cast<std::size_t>((y + j) * iw + x);
+    unsigned char *r = planes[0] + row, *g = planes[1] + row, *b = planes[2] + row;
+    for (long long i = i0; i < i1; ++i) {
+      if (!covered[i]) continue;
+      r[i] = write(colour[0], r[i]);
+      g[i] = write(colour[1], g[i]);
+      b[i] = write(colour[2], b[i]);
+    }
+  }
+}
+
+}  // namespace
+
 void vekTrueTypeBlendGlyph(int gw, int gh, const unsigned char* bitmap, int x, int y, int iw,
                            int ih, unsigned char* red, unsigned char* green, unsigned char* blue) {
   VekCanvasRecord* r = rec();
-  unsigned char fr = static_cast<unsigned char>(r->foreground >> 16);
-  unsigned char fg = static_cast<unsigned char>(r->foreground >> 8);
-  unsigned char fb = static_cast<unsigned char>(r->foreground);
-  int mode = r->writeMode;
-  for (int j = std::max(0, -y); j < gh && static_cast<long long>(y) + j < ih; ++j) {
-    for (int i = std::max(0, -x); i < gw && static_cast<long long>(x) + i < iw; ++i) {
-      if (!bitmap[static_cast<std::size_t>(j) * gw + i]) continue;
-      std::size_t at = static_cast<std::size_t>(y + j) * iw + (x + i);
-      unsigned char* planes[3] = {red, green, blue};
-      unsigned char values[3] = {fr, fg, fb};
-      for (int c = 0; c < 3; ++c) {
-        unsigned char old = planes[c][at];
-        if (mode == VEK_WRITE_REPLACE) planes[c][at] = values[c];
-        else if (mode == VEK_WRITE_XOR) planes[c][at] = values[c] ^ old;
-        else if (mode == VEK_WRITE_NOT_XOR) planes[c][at] = static_cast<unsigned char>(~(values[c] ^ old));
-      }
-    }
+  unsigned char* const planes[3] = {red, green, blue};
+  const unsigned char colour[3] = {static_cast<unsigned char>(r->foreground >> 16),
+                                   static_cast<unsigned char>(r->foreground >> 8),
+                                   static_cast<unsigned char>(r->foreground)};
+  using Byte = unsigned char;
+  switch (r->writeMode) {
+    case VEK_WRITE_REPLACE:
+      blendPart(gw, gh, bitmap, x, y, iw, ih, planes, colour, [](Byte v, Byte) { return v; });
+      break;
+    case VEK_WRITE_XOR:
+      blendPart(gw, gh, bitmap, x, y, iw, ih, planes, colour, [](Byte v, Byte old) { return Byte(v ^ old); });
+      break;
+    case VEK_WRITE_NOT_XOR:
+      blendPart(gw, gh, bitmap, x, y, iw, ih, planes, colour, [](Byte v, Byte old) { return Byte(~(v ^ old)); });
+      break;
+    default: break;
   }
 }
 
