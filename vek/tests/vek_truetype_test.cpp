@@ -11,6 +11,7 @@
 #include "vek/vek_sim.h"
 #include "vek/vek_text.h"
 #include "vek_rgb_canvas.h"
+#include "vek_test_driver.h"
 
 namespace {
 
@@ -227,4 +228,29 @@ TEST_F(TrueType, AllBitmapsOfAFaceStayWithinTheirBudget) {
   EXPECT_LE(held, 256LL << 20);
   EXPECT_EQ(cache()->glyphs['A'].hasBitmap, 1);
   EXPECT_GT(without, 0);
+}
+
+TEST_F(TrueType, RoutedTextPutsOneImageOfTheTextBox) {
+  VekTestDriverConfig config;
+  VekCanvas canvas = vekCreateCanvas(vekTestContext(), &config);
+  vekActivate(canvas);
+  vekSimulate(VEK_SIM_TEXT);
+  vekNativeFont("arial.ttf, 12");
+  int w = 0, h = 0;
+  vekTextSize("Hi", &w, &h);
+  ASSERT_GT(w, 0);
+  struct Case {
+    int opacity;
+    bool readsBack;
+  } cases[] = {{VEK_TRANSPARENT, true}, {VEK_OPAQUE, false}};
+  for (const Case& c : cases) {
+    vekBackOpacity(c.opacity);
+    vekTestLog().clear();
+    vekText(30, 40, "Hi");
+    std::string log = vekTestLogText();
+    EXPECT_EQ(log.find("getImageRgb") != std::string::npos, c.readsBack) << log;
+    std::string put = "putImageRectRgb " + std::to_string(w) + " " + std::to_string(h);
+    EXPECT_NE(log.find(put), std::string::npos) << log;
+  }
+  vekKillCanvas(canvas);
 }
