@@ -185,12 +185,12 @@ int vekTrueTypeFillCache(VekGlyphCache* cache, FT_Face face, FT_Size size) {
   if (!head || !hhea || head->Units_Per_EM == 0) return 0;
   long long em = head->Units_Per_EM;
   long long xppem = size->metrics.x_ppem, yppem = size->metrics.y_ppem;
-  cache->ascent = static_cast<int>(std::trunc(static_cast<double>(yppem) * hhea->Ascender / em + 0.5));
-  cache->descent = static_cast<int>(std::trunc(static_cast<double>(yppem) * hhea->Descender / em + 0.5));
-  cache->height = static_cast<int>((static_cast<long long>(hhea->Ascender) - hhea->Descender + hhea->Line_Gap) *
-                                   yppem / em);
-  cache->maxWidth = static_cast<int>(hhea->advance_Width_Max * xppem / em);
-  int baseRow = cache->height - cache->ascent;
+  // A face may claim sizes beyond int: they saturate.
+  cache->ascent = vekSaturate(std::trunc(static_cast<double>(yppem) * hhea->Ascender / em + 0.5));
+  cache->descent = vekSaturate(std::trunc(static_cast<double>(yppem) * hhea->Descender / em + 0.5));
+  cache->height = vekSaturate((static_cast<long long>(hhea->Ascender) - hhea->Descender + hhea->Line_Gap) * yppem / em);
+  cache->maxWidth = vekSaturate(static_cast<long long>(hhea->advance_Width_Max) * xppem / em);
+  int baseRow = vekSaturate(static_cast<long long>(cache->height) - cache->ascent);
   bool mapped = chooseCharMap(face);
   std::vector<unsigned char> bits(2000);
   long long budget = kCacheBytesMax;
