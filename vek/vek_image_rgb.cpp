@@ -175,6 +175,27 @@ void clipArea(int* xmin, int* xmax, int* ymin, int* ymax) {
   if (canvas->record->clipMode == VEK_CLIP_AREA) setBox(*xmin, *xmax, *ymin, *ymax);
 }
 
+// Composes a glyph whose lower-left corner is (gx, gy), cut to the clip
+// box: each bitmap row goes into the box's part of its canvas row.
+void blendGlyphInBox(const VekGlyph& g, long long gx, long long gy) {
+  long long bx = canvas->boxXmin, bw = static_cast<long long>(canvas->boxXmax) - bx + 1;
+  if (gx + g.width <= bx || gx >= bx + bw) return;
+  if (gx >= bx && gx + g.width <= bx + bw && gy >= canvas->boxYmin && gy + g.height <= canvas->boxYmax + 1LL) {
+    VekCanvasRecord* r = canvas->record;  // wholly inside: one composition
+    vekTrueTypeBlendGlyph(g.width, g.height, g.bitmap, static_cast<int>(gx), static_cast<int>(gy), r->width,
+                          r->height, canvas->red, canvas->green, canvas->blue);
+    return;
+  }
+  for (int j = 0; j < g.height; ++j) {
+    long long row = gy + j;
+    if (row < canvas->boxYmin || row > canvas->boxYmax) continue;
+    std::size_t i = at(canvas, bx, row);
+    vekTrueTypeBlendGlyph(g.width, 1, g.bitmap + static_cast<std::size_t>(j) * g.width,
+                          static_cast<int>(gx - bx), 0, static_cast<int>(bw), 1, canvas->red + i,
+                          canvas->green + i, canvas->blue + i);
+  }
+}
+
 void text(int x, int y, const char* s) {
   VekCanvasRecord* r = canvas->record;
   VekGlyphCache* cache = vekSimGlyphCache(r->simulation);
@@ -190,13 +211,9 @@ void text(int x, int y, const char* s) {
     r->foreground = fg;
   }
   long long pen = x0;
-  int width = r->width, height = r->height;
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(s); *c; ++c) {
     const VekGlyph& g = cache->glyphs[*c];
-    long long gx = pen + g.xOffset, gy = static_cast<long long>(y0) + g.yOffset;
-    if (g.hasBitmap && gx > -g.width && gx < width && gy > -g.height && gy < height)
-      vekTrueTypeBlendGlyph(g.width, g.height, g.bitmap, static_cast<int>(gx), static_cast<int>(gy),
-                            width, height, canvas->red, canvas->green, canvas->blue);
+    if (g.hasBitmap) blendGlyphInBox(g, pen + g.xOffset, static_cast<long long>(y0) + g.yOffset);
     pen += g.advance;
   }
 }

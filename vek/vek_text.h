@@ -4,6 +4,10 @@
 // units fill in rendering and fonts.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "vek/vek_driver.h"
 
 struct VekGlyph {
@@ -28,6 +32,21 @@ void vekTrueTypeCacheKill(VekGlyphCache* cache);
 void vekTrueTypeBlendGlyph(int gw, int gh, const unsigned char* bitmap, int x, int y, int iw,
                            int ih, unsigned char* red, unsigned char* green, unsigned char* blue);
 
+// Loads the face of a font file (tried as named, in the library directory,
+// then in the system fonts folder) at `size` points for xRes, yRes pixels per
+// mm into the cache; a file that cannot be found or loaded leaves the cache
+// as it was.
+// The paths a font file is looked for under, in order.
+std::vector<std::string> vekTrueTypeCandidates(const std::string& name);
+void vekTrueTypeOpen(VekGlyphCache* cache, const char* file, int size, double xRes, double yRes);
+// Renders codes 0..255 of a face at its size into the cache; 0 (cache
+// untouched) when the face lacks the header tables.
+int vekTrueTypeFillCache(VekGlyphCache* cache, struct FT_FaceRec_* face, struct FT_SizeRec_* size);
+// One bit a pixel (rows top down, most significant bit first) to one byte a
+// pixel, 0 or 1, rows bottom up.
+void vekTrueTypeUnpackBitmap(const unsigned char* bits, int pitch, int width, int height,
+                             unsigned char* bytes);
+
 // Slots for routed text; each does nothing while the cache has no face.
 void vekSimText(int x, int y, const char* text);
 void vekSimFont(int* typeface, int* style, int* size);
@@ -48,14 +67,20 @@ struct VekStrokeGlyph {
   const signed char* strokes;  // strokeCount triples: operation, x, y
 };
 
-constexpr int kVekFontNameMax = 255;
-constexpr int kVekFontFileMax = 1023;
+// The 256 glyphs of the built-in stroke font "Simplex II".
+const VekStrokeGlyph* vekSimplexGlyphs();
+
+// A stroke table read from a file: its glyphs point into its stroke lists.
+struct VekStrokeTable {
+  VekStrokeGlyph glyphs[256];
+  std::vector<signed char> strokes[256];
+};
 
 struct VekVectorFont {
-  char name[kVekFontNameMax + 1];
-  char fileName[kVekFontFileMax + 1];
-  const VekStrokeGlyph* glyphs;  // 256; the built-in table or one owned
-  VekStrokeGlyph* ownedGlyphs;   // a table read from a file, else null
+  std::string name;
+  std::string fileName;  // empty for the built-in font
+  const VekStrokeGlyph* glyphs;  // 256; the built-in table or the owned one
+  std::unique_ptr<VekStrokeTable> ownedGlyphs;  // a table read from a file
   int height, ascent, xHeight, descent;
   double scaleX, scaleY;
   double dirCos, dirSin;
@@ -64,8 +89,20 @@ struct VekVectorFont {
   double transform[6];
 };
 
-// Resets a record to the built-in font, unit scale, direction (1, 0).
+// Resets a record to the built-in font, unit scale, direction (1, 0); the
+// transform is kept.
 void vekVectorFontDefault(VekVectorFont* font);
 VekVectorFont* vekVectorFontCreate();
 void vekVectorFontKill(VekVectorFont* font);
 void vekVectorFontActivate(VekCanvasRecord* record);
+// Reads a stroke font from its text; 0 for a damaged text, leaving the font
+// as it was.
+int vekVectorFontRead(const std::string& text, VekVectorFont* font);
+// Loads a font file into the record, as vekVectorFont does: the font's name,
+// or null with the built-in font restored.
+const char* vekVectorFontLoad(VekVectorFont* font, const char* fileName);
+
+// The library directory: VEKDIR, read once, or "." when unset.
+const std::string& vekFontDir();
+// The system fonts folder with slashes; empty where there is none.
+std::string vekWindowsFontsFolder();

@@ -1,11 +1,10 @@
-// The core's side of text: glyph cache life, glyph composition, the built-in
-// metrics of the default measuring slots and the stroke-font record's life.
-// Loading TrueType faces and the stroke fonts themselves live in the text
-// units; until a face is loaded the routed text slots draw and measure
-// nothing, as they must when no font file is found.
+// The core's side of text: glyph cache life, glyph composition and the
+// built-in metrics of the default measuring slots. Loading TrueType faces
+// and the stroke fonts live in the text units; until a face is loaded the
+// routed text slots draw and measure nothing, as they must when no font
+// file is found.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "vek/vek_sim.h"
@@ -51,42 +50,51 @@ void vekTrueTypeCacheKill(VekGlyphCache* cache) {
   delete cache;
 }
 
-void vekTrueTypeBlendGlyph(int gw, int gh, const unsigned char* bitmap, int x, int y, int iw,
-                           int ih, unsigned char* red, unsigned char* green, unsigned char* blue) {
-  VekCanvasRecord* r = rec();
-  unsigned char fr = static_cast<unsigned char>(r->foreground >> 16);
-  unsigned char fg = static_cast<unsigned char>(r->foreground >> 8);
-  unsigned char fb = static_cast<unsigned char>(r->foreground);
-  int mode = r->writeMode;
-  for (int j = std::max(0, -y); j < gh && static_cast<long long>(y) + j < ih; ++j) {
-    for (int i = std::max(0, -x); i < gw && static_cast<long long>(x) + i < iw; ++i) {
-      if (!bitmap[static_cast<std::size_t>(j) * gw + i]) continue;
-      std::size_t at = static_cast<std::size_t>(y + j) * iw + (x + i);
-      unsigned char* planes[3] = {red, green, blue};
-      unsigned char values[3] = {fr, fg, fb};
-      for (int c = 0; c < 3; ++c) {
-        unsigned char old = planes[c][at];
-        if (mode == VEK_WRITE_REPLACE) planes[c][at] = values[c];
-        else if (mode == VEK_WRITE_XOR) planes[c][at] = values[c] ^ old;
-        else if (mode == VEK_WRITE_NOT_XOR) planes[c][at] = static_cast<unsigned char>(~(values[c] ^ old));
-      }
+namespace {
+
+// Sets the covered pixels of the part of a glyph inside the image, with the
+// write mode chosen once for the whole glyph.
+template <typename Write>
+void blendPart(int gw, int gh, const unsigned char* bitmap, int x, int y, int iw, int ih,
+               unsigned char* const planes[3], const unsigned char colour[3], Write write) {
+  long long i0 = std::max(0, -x), i1 = std::min<long long>(gw, static_cast<long long>(iw) - x);
+  long long j0 = std::max(0, -y), j1 = std::min<long long>(gh, static_cast<long long>(ih) - y);
+  for (long long j = j0; j < j1; ++j) {
+    const unsigned char* covered = bitmap + j * gw;
+    std::size_t row = static_cast<std::size_t>((y + j) * iw + x);
+    unsigned char *r = planes[0] + row, *g = planes[1] + row, *b = planes[2] + row;
+    for (long long i = i0; i < i1; ++i) {
+      if (!covered[i]) continue;
+      r[i] = write(colour[0], r[i]);
+      g[i] = write(colour[1], g[i]);
+      b[i] = write(colour[2], b[i]);
     }
   }
 }
 
-void vekSimText(int, int, const char*) {}
+}  // namespace
 
-void vekSimFont(int* typeface, int* style, int* size) {
-  // No face has been loaded: keep the canvas's font.
-  VekGlyphCache* cache = activeCache();
-  if (cache && !cache->noFace) return;
+void vekTrueTypeBlendGlyph(int gw, int gh, const unsigned char* bitmap, int x, int y, int iw,
+                           int ih, unsigned char* red, unsigned char* green, unsigned char* blue) {
   VekCanvasRecord* r = rec();
-  *typeface = r->fontTypeface;
-  *style = r->fontStyle;
-  *size = r->fontSize;
+  unsigned char* const planes[3] = {red, green, blue};
+  const unsigned char colour[3] = {static_cast<unsigned char>(r->foreground >> 16),
+                                   static_cast<unsigned char>(r->foreground >> 8),
+                                   static_cast<unsigned char>(r->foreground)};
+  using Byte = unsigned char;
+  switch (r->writeMode) {
+    case VEK_WRITE_REPLACE:
+      blendPart(gw, gh, bitmap, x, y, iw, ih, planes, colour, [](Byte v, Byte) { return v; });
+      break;
+    case VEK_WRITE_XOR:
+      blendPart(gw, gh, bitmap, x, y, iw, ih, planes, colour, [](Byte v, Byte old) { return Byte(v ^ old); });
+      break;
+    case VEK_WRITE_NOT_XOR:
+      blendPart(gw, gh, bitmap, x, y, iw, ih, planes, colour, [](Byte v, Byte old) { return Byte(~(v ^ old)); });
+      break;
+    default: break;
+  }
 }
-
-void vekSimNativeFont(const char*) {}
 
 void vekSimTrueTypeMetrics(int* maxWidth, int* height, int* ascent, int* descent) {
   VekGlyphCache* cache = activeCache();
@@ -106,8 +114,6 @@ void vekSimTrueTypeTextSize(const char* text, int* width, int* height) {
   if (width) *width = vekSaturate(w);
   if (height) *height = cache->height;
 }
-
-int vekBuiltinWidthPercent(int, int, unsigned char) { return -1; }
 
 void vekBuiltinFont(int typeface, int style, int size) {
   VekCanvasRecord* r = rec();
@@ -158,38 +164,3 @@ void vekBuiltinTextSize(const char* text, int* width, int* height) {
   if (width) *width = vekSaturate(widest);
   if (height) *height = vekSaturate(lines * builtin.height);
 }
-
-namespace {
-VekCanvasRecord* vectorRecord = nullptr;
-}
-
-void vekVectorFontDefault(VekVectorFont* font) {
-  delete[] font->ownedGlyphs;
-  font->ownedGlyphs = nullptr;
-  std::strcpy(font->name, "Simplex II");
-  font->glyphs = nullptr;  // the built-in table comes with the stroke-font unit
-  font->height = 28;
-  font->ascent = 28;
-  font->xHeight = 14;
-  font->descent = -7;
-  font->scaleX = font->scaleY = 1.0;
-  font->dirCos = 1.0;
-  font->dirSin = 0.0;
-  font->charSpacing = 1;
-  font->lineSpacing = 1;
-}
-
-VekVectorFont* vekVectorFontCreate() {
-  auto* font = new (std::nothrow) VekVectorFont{};
-  if (font) vekVectorFontDefault(font);
-  return font;
-}
-
-void vekVectorFontKill(VekVectorFont* font) {
-  if (!font) return;
-  if (vectorRecord && vectorRecord->vectorFont == font) vectorRecord = nullptr;
-  delete[] font->ownedGlyphs;
-  delete font;
-}
-
-void vekVectorFontActivate(VekCanvasRecord* record) { vectorRecord = record; }
