@@ -161,7 +161,7 @@ void correction_row(const Centre& c, double row[kCorrectionTerms]) {
 
 // Least squares, reweighted so that a stray centre (another marking, a
 // player) counts less. False when the centres do not fix the correction.
-bool fit_correction(const std::vector<Centre>& centres, Correction* fit, double* residual) {
+bool fit_correction(const std::vector<Centre>& centres, Correction* fit) {
   std::vector<double> weight(centres.size(), 1.0);
   for (int round = 0; round < kFitRounds; ++round) {
     GaussMatrix13 a = {};
@@ -176,16 +176,13 @@ bool fit_correction(const std::vector<Centre>& centres, Correction* fit, double*
     }
     if (gauss_solve(kCorrectionTerms, a, b) != 0) return false;
     std::copy(b, b + kCorrectionTerms, fit->terms);
-    double squares = 0;
     for (size_t i = 0; i < centres.size(); ++i) {
       double row[kCorrectionTerms], predicted = 0;
       correction_row(centres[i], row);
       for (int j = 0; j < kCorrectionTerms; ++j) predicted += row[j] * fit->terms[j];
       const double r = std::fabs(centres[i].offset - predicted);
       weight[i] = r < kResidualScale ? 1.0 : kResidualScale / r;
-      squares += r * r;
     }
-    *residual = std::sqrt(squares / static_cast<double>(centres.size()));
   }
   return true;
 }
@@ -303,11 +300,7 @@ PictureAgreement measure_picture_agreement(const uint8_t* picture, const float l
   }
   a.marked_share = a.samples > 0 ? static_cast<double>(marked) / a.samples : 0.0;
   Correction fit;
-  if (fit_correction(centres, &fit, &a.centre_residual)) {
-    a.landmark_shift = worst_landmark_shift(fit);
-  } else {
-    a.centre_residual = a.landmark_shift = INFINITY;
-  }
+  a.landmark_shift = fit_correction(centres, &fit) ? worst_landmark_shift(fit) : INFINITY;
   return a;
 }
 
@@ -320,7 +313,6 @@ int camera_agrees_with_picture(const uint8_t* picture, const float labelled[9], 
   const bool consistent = a.homography_shift <= kMaxHomographyShift;
   const bool marked = a.samples >= kMinMarkingSamples && a.marked_share >= kMinMarkedShare &&
                       a.worst_line_share >= kMinMarkedShareOfLine;
-  const bool centred = a.worst_line_centred >= kMinCentredShareOfLine &&
-                       a.centre_residual <= kMaxCentreResidual && a.landmark_shift <= kMaxLandmarkShift;
+  const bool centred = a.worst_line_centred >= kMinCentredShareOfLine && a.landmark_shift <= kMaxLandmarkShift;
   return placed && consistent && marked && centred ? 1 : 0;
 }

@@ -32,11 +32,9 @@ constexpr int kMinLineSamples = 20;
 // few tenths of a pixel, so the limit stays below that.
 constexpr double kMaxLandmarkShift = 2.5;
 // Share of each line long enough to judge whose marking centre was found
-// near it, and the spread of the centres about the fitted correction that
-// a camera may leave, pixels: a wrong camera whose lines partly fall on
-// other markings fits few of them, and those badly.
+// near it: a wrong camera whose lines partly fall on other markings leaves
+// the fit only those, which cannot show its error.
 constexpr double kMinCentredShareOfLine = 0.7;
-constexpr double kMaxCentreResidual = 1.2;
 
 // What the check measured, for tests and tuning.
 struct PictureAgreement {
@@ -48,7 +46,6 @@ struct PictureAgreement {
   double marked_share = 0;       // of those, on a bright marking
   double worst_line_share = 1;   // the least marked line long enough to judge
   double worst_line_centred = 1; // the least share of a line with a marking centre found
-  double centre_residual = 0;    // RMS of the centres about the fitted correction, pixels
   double landmark_shift = 0;     // the largest estimated landmark shift, pixels
 };
 

@@ -110,7 +110,7 @@ TEST(PictureAgreement, RefusesCamerasThePictureDoesNotBearOut) {
         << "height " << a.camera_height << " m, field of view " << a.field_of_view << ", inside "
         << a.inside_pitch << " m, homography shift " << a.homography_shift << " px, " << a.samples
         << " samples, marked " << a.marked_share << ", worst line " << a.worst_line_share << ", centred "
-        << a.worst_line_centred << ", residual " << a.centre_residual << " px, landmark shift "
+        << a.worst_line_centred << ", landmark shift "
         << a.landmark_shift << " px";
   }
 }
