@@ -1,6 +1,7 @@
 #include "field/picture_agreement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -35,9 +36,12 @@ constexpr int kRidgeMargin = kRidgeSearch + kRidgeSide;
 constexpr int kCentreSearch = 4;
 constexpr int kCentreReach = kCentreSearch + kRidgeSide + 1;
 constexpr int kCentreMargin = kCentreReach + 1;
+// Centres are looked for at every second pixel of a line: plenty for the
+// fit, at half the cost.
+constexpr int kCentreStride = 2;
 // The correction's fit: reweighted rounds, and the residual beyond which a
 // centre counts less (pixels).
-constexpr int kFitRounds = 4;
+constexpr int kFitRounds = 3;
 constexpr double kResidualScale = 0.75;
 // Unknowns of the correction: a linear part, a shift and a perspective part.
 constexpr int kCorrectionTerms = 8;
@@ -120,10 +124,14 @@ double marking_centre(const uint8_t* picture, double u, double v, double nx, dou
   double g[2 * kCentreReach + 1];
   for (int t = -kCentreReach; t <= kCentreReach; ++t) g[t + kCentreReach] = green_between(picture, u + t * nx, v + t * ny);
   auto at = [&](int t) { return g[t + kCentreReach]; };
-  auto response = [&](int t) { return at(t) - 0.5 * (at(t - kRidgeSide) + at(t + kRidgeSide)); };
+  double response[2 * kCentreSearch + 3];
+  for (int t = -kCentreSearch - 1; t <= kCentreSearch + 1; ++t) {
+    response[t + kCentreSearch + 1] = at(t) - 0.5 * (at(t - kRidgeSide) + at(t + kRidgeSide));
+  }
   double nearest = NAN;
   for (int t = -kCentreSearch; t <= kCentreSearch; ++t) {
-    const double r = response(t), before = response(t - 1), after = response(t + 1);
+    const double* here = &response[t + kCentreSearch + 1];
+    const double r = here[0], before = here[-1], after = here[1];
     if (at(t) - std::max(at(t - kRidgeSide), at(t + kRidgeSide)) < kRidgeContrast) continue;
     if (r < before || r < after) continue;
     const double curvature = before - 2 * r + after;
@@ -152,34 +160,39 @@ struct Correction {
   }
 };
 
-void correction_row(const Centre& c, double row[kCorrectionTerms]) {
+using CorrectionRow = std::array<double, kCorrectionTerms>;
+
+CorrectionRow correction_row(const Centre& c) {
   const double qx = (c.u - kPrincipalX) / kPrincipalX, qy = (c.v - kPrincipalY) / kPrincipalX;
   const double along = c.nx * c.u + c.ny * c.v;
-  const double r[kCorrectionTerms] = {c.nx * qx, c.nx * qy, c.ny * qx, c.ny * qy, c.nx, c.ny, -along * qx, -along * qy};
-  std::copy(r, r + kCorrectionTerms, row);
+  return {c.nx * qx, c.nx * qy, c.ny * qx, c.ny * qy, c.nx, c.ny, -along * qx, -along * qy};
 }
 
 // Least squares, reweighted so that a stray centre (another marking, a
 // player) counts less. False when the centres do not fix the correction.
 bool fit_correction(const std::vector<Centre>& centres, Correction* fit) {
+  std::vector<CorrectionRow> rows(centres.size());
+  std::transform(centres.begin(), centres.end(), rows.begin(), correction_row);
   std::vector<double> weight(centres.size(), 1.0);
   for (int round = 0; round < kFitRounds; ++round) {
     GaussMatrix13 a = {};
     double b[kGaussStride] = {};
-    for (size_t i = 0; i < centres.size(); ++i) {
-      double row[kCorrectionTerms];
-      correction_row(centres[i], row);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const CorrectionRow& row = rows[i];
       for (int j = 0; j < kCorrectionTerms; ++j) {
-        b[j] += weight[i] * row[j] * centres[i].offset;
-        for (int k = 0; k < kCorrectionTerms; ++k) a[kGaussStride * j + k] += weight[i] * row[j] * row[k];
+        const double wr = weight[i] * row[j];
+        b[j] += wr * centres[i].offset;
+        for (int k = j; k < kCorrectionTerms; ++k) a[kGaussStride * j + k] += wr * row[k];
       }
+    }
+    for (int j = 0; j < kCorrectionTerms; ++j) {
+      for (int k = 0; k < j; ++k) a[kGaussStride * j + k] = a[kGaussStride * k + j];
     }
     if (gauss_solve(kCorrectionTerms, a, b) != 0) return false;
     std::copy(b, b + kCorrectionTerms, fit->terms);
-    for (size_t i = 0; i < centres.size(); ++i) {
-      double row[kCorrectionTerms], predicted = 0;
-      correction_row(centres[i], row);
-      for (int j = 0; j < kCorrectionTerms; ++j) predicted += row[j] * fit->terms[j];
+    for (size_t i = 0; i < rows.size(); ++i) {
+      double predicted = 0;
+      for (int j = 0; j < kCorrectionTerms; ++j) predicted += rows[i][j] * fit->terms[j];
       const double r = std::fabs(centres[i].offset - predicted);
       weight[i] = r < kResidualScale ? 1.0 : kResidualScale / r;
     }
@@ -257,7 +270,7 @@ LineTally tally_line(const uint8_t* picture, const ModelLine& line, std::vector<
         last_y = py;
         ++t.samples;
         if (on_marking(picture, u, v, nx, ny)) ++t.marked;
-        if (inside_by(u, v, kCentreMargin)) {
+        if (inside_by(u, v, kCentreMargin) && t.samples % kCentreStride == 0) {
           ++t.centre_samples;
           const double offset = marking_centre(picture, u, v, nx, ny);
           if (std::isfinite(offset)) {
@@ -294,7 +307,7 @@ PictureAgreement measure_picture_agreement(const uint8_t* picture, const float l
     if (t.samples >= kMinLineSamples) {
       a.worst_line_share = std::min(a.worst_line_share, static_cast<double>(t.marked) / t.samples);
     }
-    if (t.centre_samples >= kMinLineSamples) {
+    if (t.centre_samples >= kMinLineSamples / kCentreStride) {
       a.worst_line_centred = std::min(a.worst_line_centred, static_cast<double>(t.centred) / t.centre_samples);
     }
   }
