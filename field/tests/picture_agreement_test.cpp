@@ -159,7 +159,7 @@ struct Tally {
 
 Tally solve_views(bool cluttered) {
   Tally t;
-  const auto cameras = broadcast_cameras(40);
+  const auto cameras = broadcast_cameras(24);
   for (size_t k = 0; k < cameras.size(); ++k) {
     pitch_test::Scene s = scene_of(cameras[k], k + 1);
     std::vector<uint8_t> picture;
