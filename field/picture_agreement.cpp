@@ -1,12 +1,15 @@
 #include "field/picture_agreement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "field/coplanar_calibration.h"
 #include "field/edge_stage.h"
+#include "field/field_model.h"
 #include "field/line_labelling.h"
+#include "field/linalg.h"
 
 namespace {
 
@@ -27,6 +30,21 @@ constexpr int kRidgeSearch = 2;
 constexpr int kRidgeSide = 3;
 constexpr int kRidgeContrast = 3;
 constexpr int kRidgeMargin = kRidgeSearch + kRidgeSide;
+// The centre of a marking: the strongest ridge response within
+// kCentreSearch pixels across the line, to a fraction of a pixel by a
+// parabola through it and its neighbours. Read by bilinear interpolation.
+constexpr int kCentreSearch = 4;
+constexpr int kCentreReach = kCentreSearch + kRidgeSide + 1;
+constexpr int kCentreMargin = kCentreReach + 1;
+// Centres are looked for at every second pixel of a line: plenty for the
+// fit, at half the cost.
+constexpr int kCentreStride = 2;
+// The correction's fit: reweighted rounds, and the residual beyond which a
+// centre counts less (pixels).
+constexpr int kFitRounds = 3;
+constexpr double kResidualScale = 0.75;
+// Unknowns of the correction: a linear part, a shift and a perspective part.
+constexpr int kCorrectionTerms = 8;
 
 struct CameraGeometry {
   double height, field_of_view, inside_pitch;
@@ -93,6 +111,118 @@ bool on_marking(const uint8_t* picture, double u, double v, double nx, double ny
   return false;
 }
 
+double green_between(const uint8_t* picture, double u, double v) {
+  const int x = static_cast<int>(std::floor(u)), y = static_cast<int>(std::floor(v));
+  const double fx = u - x, fy = v - y;
+  auto g = [&](int dx, int dy) { return static_cast<double>(picture[3 * ((y + dy) * kPictureWidth + x + dx) + 1]); };
+  return (1 - fy) * ((1 - fx) * g(0, 0) + fx * g(1, 0)) + fy * ((1 - fx) * g(0, 1) + fx * g(1, 1));
+}
+
+// Where across the line, in pixels along (nx, ny), the nearest marking's
+// centre lies; NaN when no ridge stands out within kCentreSearch.
+double marking_centre(const uint8_t* picture, double u, double v, double nx, double ny) {
+  double g[2 * kCentreReach + 1];
+  for (int t = -kCentreReach; t <= kCentreReach; ++t) g[t + kCentreReach] = green_between(picture, u + t * nx, v + t * ny);
+  auto at = [&](int t) { return g[t + kCentreReach]; };
+  double response[2 * kCentreSearch + 3];
+  for (int t = -kCentreSearch - 1; t <= kCentreSearch + 1; ++t) {
+    response[t + kCentreSearch + 1] = at(t) - 0.5 * (at(t - kRidgeSide) + at(t + kRidgeSide));
+  }
+  double nearest = NAN;
+  for (int t = -kCentreSearch; t <= kCentreSearch; ++t) {
+    const double* here = &response[t + kCentreSearch + 1];
+    const double r = here[0], before = here[-1], after = here[1];
+    if (at(t) - std::max(at(t - kRidgeSide), at(t + kRidgeSide)) < kRidgeContrast) continue;
+    if (r < before || r < after) continue;
+    const double curvature = before - 2 * r + after;
+    const double offset = t + (curvature < 0 ? std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0);
+    if (!(std::fabs(offset) >= std::fabs(nearest))) nearest = offset;
+  }
+  return nearest;
+}
+
+// A marking centre found at offset along the normal (nx, ny) of a projected
+// line at (u, v).
+struct Centre {
+  double u, v, nx, ny, offset;
+};
+
+// The correction of the picture that moves the camera's projection onto the
+// markings, to first order: d(p) = A q + t - p (g . q), q the pixel p
+// centred and scaled to about unit size. A centre says n . d(p) = offset.
+struct Correction {
+  double terms[kCorrectionTerms] = {};
+  void shift(double u, double v, double* du, double* dv) const {
+    const double qx = (u - kPrincipalX) / kPrincipalX, qy = (v - kPrincipalY) / kPrincipalX;
+    const double g = terms[6] * qx + terms[7] * qy;
+    *du = terms[0] * qx + terms[1] * qy + terms[4] - u * g;
+    *dv = terms[2] * qx + terms[3] * qy + terms[5] - v * g;
+  }
+};
+
+using CorrectionRow = std::array<double, kCorrectionTerms>;
+
+CorrectionRow correction_row(const Centre& c) {
+  const double qx = (c.u - kPrincipalX) / kPrincipalX, qy = (c.v - kPrincipalY) / kPrincipalX;
+  const double along = c.nx * c.u + c.ny * c.v;
+  return {c.nx * qx, c.nx * qy, c.ny * qx, c.ny * qy, c.nx, c.ny, -along * qx, -along * qy};
+}
+
+// Least squares, reweighted so that a stray centre (another marking, a
+// player) counts less. False when the centres do not fix the correction.
+bool fit_correction(const std::vector<Centre>& centres, Correction* fit) {
+  std::vector<CorrectionRow> rows(centres.size());
+  std::transform(centres.begin(), centres.end(), rows.begin(), correction_row);
+  std::vector<double> weight(centres.size(), 1.0);
+  for (int round = 0; round < kFitRounds; ++round) {
+    GaussMatrix13 a = {};
+    double b[kGaussStride] = {};
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const CorrectionRow& row = rows[i];
+      for (int j = 0; j < kCorrectionTerms; ++j) {
+        const double wr = weight[i] * row[j];
+        b[j] += wr * centres[i].offset;
+        for (int k = j; k < kCorrectionTerms; ++k) a[kGaussStride * j + k] += wr * row[k];
+      }
+    }
+    for (int j = 0; j < kCorrectionTerms; ++j) {
+      for (int k = 0; k < j; ++k) a[kGaussStride * j + k] = a[kGaussStride * k + j];
+    }
+    if (gauss_solve(kCorrectionTerms, a, b) != 0) return false;
+    std::copy(b, b + kCorrectionTerms, fit->terms);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      double predicted = 0;
+      for (int j = 0; j < kCorrectionTerms; ++j) predicted += rows[i][j] * fit->terms[j];
+      const double r = std::fabs(centres[i].offset - predicted);
+      weight[i] = r < kResidualScale ? 1.0 : kResidualScale / r;
+    }
+  }
+  return true;
+}
+
+bool in_picture(double u, double v) { return u >= 0 && u < kPictureWidth && v >= 0 && v < kPictureHeight; }
+
+// The largest shift the correction gives a ground landmark that the camera
+// or the corrected camera puts inside the picture. The landmarks are those
+// the finder commits, from the user's pitch dimensions.
+double worst_landmark_shift(const Correction& fit) {
+  const FieldModelRecord saved = FieldModel;
+  build_field_model();
+  Point3 landmarks[kLandmarkCount];
+  std::copy(FieldModel.landmarks, FieldModel.landmarks + kLandmarkCount, landmarks);
+  FieldModel = saved;
+  double worst = 0;
+  for (const Point3& l : landmarks) {
+    double u, v, du, dv;
+    if (l.z != 0 || !project_ground(l.x, l.y, &u, &v)) continue;
+    fit.shift(u, v, &du, &dv);
+    if (!in_picture(u, v) && !in_picture(u + du, v + dv)) continue;
+    const double d = std::hypot(du, dv);
+    if (!(d <= worst)) worst = std::isfinite(d) ? d : INFINITY;
+  }
+  return worst;
+}
+
 // The lines a right camera must put on markings: the labelling's model and
 // the halfway line, which shows an error along the touch lines that their
 // own support cannot.
@@ -111,11 +241,17 @@ std::vector<ModelLine> checked_lines() {
 
 struct LineTally {
   int samples = 0, marked = 0;
+  int centre_samples = 0, centred = 0;  // far enough inside for a centre, and with one
 };
 
+bool inside_by(double u, double v, int margin) {
+  return u >= margin && u <= kPictureWidth - 1 - margin && v >= margin && v <= kPictureHeight - 1 - margin;
+}
+
 // Walks one model line and counts its pixels in the picture and those on a
-// marking; the direction across the line comes from the next step's pixel.
-LineTally tally_line(const uint8_t* picture, const ModelLine& line) {
+// marking, and gathers the markings' centres; the direction across the
+// line comes from the next step's pixel.
+LineTally tally_line(const uint8_t* picture, const ModelLine& line, std::vector<Centre>* centres) {
   LineTally t;
   const double length = std::hypot(line.dx, line.dy);
   const double ux = line.dx / length, uy = line.dy / length;
@@ -125,16 +261,23 @@ LineTally tally_line(const uint8_t* picture, const ModelLine& line) {
   for (double s = kSampleStep; s <= length + kSampleStep; s += kSampleStep) {
     double u2, v2;
     const int next = project_ground(line.x1 + s * ux, line.y1 + s * uy, &u2, &v2);
-    const bool inside = u >= kRidgeMargin && u <= kPictureWidth - 1 - kRidgeMargin && v >= kRidgeMargin &&
-                        v <= kPictureHeight - 1 - kRidgeMargin;
     const int px = static_cast<int>(u + 0.5), py = static_cast<int>(v + 0.5);
-    if (here && next && inside && (px != last_x || py != last_y)) {
+    if (here && next && inside_by(u, v, kRidgeMargin) && (px != last_x || py != last_y)) {
       const double tx = u2 - u, ty = v2 - v, tl = std::sqrt(tx * tx + ty * ty);
       if (tl > 0) {
+        const double nx = -ty / tl, ny = tx / tl;
         last_x = px;
         last_y = py;
         ++t.samples;
-        if (on_marking(picture, u, v, -ty / tl, tx / tl)) ++t.marked;
+        if (on_marking(picture, u, v, nx, ny)) ++t.marked;
+        if (inside_by(u, v, kCentreMargin) && t.samples % kCentreStride == 0) {
+          ++t.centre_samples;
+          const double offset = marking_centre(picture, u, v, nx, ny);
+          if (std::isfinite(offset)) {
+            ++t.centred;
+            centres->push_back({u, v, nx, ny, offset});
+          }
+        }
       }
     }
     here = next;
@@ -156,15 +299,21 @@ PictureAgreement measure_picture_agreement(const uint8_t* picture, const float l
   a.homography_shift = homography_shift(labelled, refined);
   int marked = 0;
   static const std::vector<ModelLine> lines = checked_lines();
+  std::vector<Centre> centres;
   for (const ModelLine& line : lines) {
-    const LineTally t = tally_line(picture, line);
+    const LineTally t = tally_line(picture, line, &centres);
     a.samples += t.samples;
     marked += t.marked;
     if (t.samples >= kMinLineSamples) {
       a.worst_line_share = std::min(a.worst_line_share, static_cast<double>(t.marked) / t.samples);
     }
+    if (t.centre_samples >= kMinLineSamples / kCentreStride) {
+      a.worst_line_centred = std::min(a.worst_line_centred, static_cast<double>(t.centred) / t.centre_samples);
+    }
   }
   a.marked_share = a.samples > 0 ? static_cast<double>(marked) / a.samples : 0.0;
+  Correction fit;
+  a.landmark_shift = fit_correction(centres, &fit) ? worst_landmark_shift(fit) : INFINITY;
   return a;
 }
 
@@ -177,5 +326,6 @@ int camera_agrees_with_picture(const uint8_t* picture, const float labelled[9], 
   const bool consistent = a.homography_shift <= kMaxHomographyShift;
   const bool marked = a.samples >= kMinMarkingSamples && a.marked_share >= kMinMarkedShare &&
                       a.worst_line_share >= kMinMarkedShareOfLine;
-  return placed && consistent && marked ? 1 : 0;
+  const bool centred = a.worst_line_centred >= kMinCentredShareOfLine && a.landmark_shift <= kMaxLandmarkShift;
+  return placed && consistent && marked && centred ? 1 : 0;
 }

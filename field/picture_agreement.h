@@ -25,6 +25,16 @@ constexpr double kMinMarkedShareOfLine = 0.5;
 // and the fewest that make one line long enough to judge on its own.
 constexpr int kMinMarkingSamples = 60;
 constexpr int kMinLineSamples = 20;
+// The centres of the markings near the projected lines give, by a fit of
+// a small correction of the picture, how far the camera puts each pitch
+// landmark in view from where the picture has it. A right camera puts every
+// landmark within 1% of the width (3.2 pixels); the estimate is good to a
+// few tenths of a pixel, so the limit stays below that.
+constexpr double kMaxLandmarkShift = 2.5;
+// Share of each line long enough to judge whose marking centre was found
+// near it: a wrong camera whose lines partly fall on other markings leaves
+// the fit only those, which cannot show its error.
+constexpr double kMinCentredShareOfLine = 0.7;
 
 // What the check measured, for tests and tuning.
 struct PictureAgreement {
@@ -35,6 +45,8 @@ struct PictureAgreement {
   int samples = 0;               // model-line pixels inside the picture
   double marked_share = 0;       // of those, on a bright marking
   double worst_line_share = 1;   // the least marked line long enough to judge
+  double worst_line_centred = 1; // the least share of a line with a marking centre found
+  double landmark_shift = 0;     // the largest estimated landmark shift, pixels
 };
 
 // Measures the camera in CameraParameters against the processing picture
@@ -44,6 +56,7 @@ PictureAgreement measure_picture_agreement(const uint8_t* picture, const float l
                                            const float refined[9]);
 
 // 1 when the camera in CameraParameters stands where a camera at a match
-// can, both homographies agree, and the model lines it projects into the
-// picture lie on its markings; else 0.
+// can, both homographies agree, the model lines it projects into the
+// picture lie on its markings, and the markings' centres put no landmark in
+// view farther than kMaxLandmarkShift from where the camera puts it; else 0.
 int camera_agrees_with_picture(const uint8_t* picture, const float labelled[9], const float refined[9]);

@@ -85,6 +85,10 @@ TEST(PictureAgreement, RefusesCamerasThePictureDoesNotBearOut) {
       {"no markings", touch_line, touch_line, false, 0, false, 0},
       {"camera 2 m along the goal line", touch_line, camera({22, -18, 16}, {9, 34, 0}, 330), true, 0, false, 0},
       {"zoomed 5% in", touch_line, camera({22, -20, 16}, {9, 32, 0}, 346), true, 0, false, 0},
+      // Near misses: every line still on its marking, a landmark 3.7 px off.
+      {"panned 0.6 m towards halfway", touch_line, camera({22, -20, 16}, {9.6, 32, 0}, 330), true, 0, false, 0},
+      {"panned 0.2 m towards halfway, 1.2 px off", touch_line, camera({22, -20, 16}, {9.2, 32, 0}, 330), true, 0, false, 1},
+      {"zoomed 1% in, 1.1 px off", touch_line, camera({22, -20, 16}, {9, 32, 0}, 333.3), true, 0, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,7 +109,9 @@ TEST(PictureAgreement, RefusesCamerasThePictureDoesNotBearOut) {
     EXPECT_EQ(camera_agrees_with_picture(picture.data(), labelled, refined), c.expected)
         << "height " << a.camera_height << " m, field of view " << a.field_of_view << ", inside "
         << a.inside_pitch << " m, homography shift " << a.homography_shift << " px, " << a.samples
-        << " samples, marked " << a.marked_share << ", worst line " << a.worst_line_share;
+        << " samples, marked " << a.marked_share << ", worst line " << a.worst_line_share << ", centred "
+        << a.worst_line_centred << ", landmark shift "
+        << a.landmark_shift << " px";
   }
 }
 
@@ -185,11 +191,14 @@ Tally solve_views(bool cluttered) {
   return t;
 }
 
-TEST(PictureAgreement, RefusesNoRightCameraOfCleanViews) {
+// Every camera the finder reports is right, and the check refuses none of
+// the right ones.
+TEST(PictureAgreement, CleanViewsGiveAllRightCamerasAndOnlyThose) {
   testing::internal::CaptureStderr();
   const Tally t = solve_views(false);
   testing::internal::GetCapturedStderr();
   EXPECT_GT(t.before - t.before_wrong, 0);
+  EXPECT_EQ(t.after_wrong, 0);
   EXPECT_EQ(t.right_refused, 0);
 }
 
