@@ -1,5 +1,6 @@
 #include "vek_test_contexts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -24,8 +25,8 @@ struct Surface {
 
 int bits = 24;
 std::map<void*, Surface> surfaces;  // by the Image RGB driver canvas
-int (*imageRgbActivate)(void*) = nullptr;
-void (*imageRgbKill)(void*) = nullptr;
+// The Image RGB slots behind the wrapped ones.
+VekCanvasOps imageRgbOps{};
 
 VekContextHandle imageRgb() { return vekContextImageRgb(); }
 
@@ -40,12 +41,13 @@ bool createOver(VekCanvasRecord* record, int w, int h, Surface surface) {
   (*imageRgb())->createCanvas(record, data);
   if (!record->driverCanvas) return false;
   record->bpp = bits;
+  record->invertY = 1;
   surfaces[record->driverCanvas] = std::move(surface);
   return true;
 }
 
 void kill(void* driverCanvas) {
-  imageRgbKill(driverCanvas);
+  imageRgbOps.killCanvas(driverCanvas);
   surfaces.erase(driverCanvas);
 }
 
@@ -67,7 +69,7 @@ int activate(void* driverCanvas) {
       }
     }
   }
-  return imageRgbActivate(driverCanvas);
+  return imageRgbOps.activate(driverCanvas);
 }
 
 void palette(int n, const VekColor* colours, int) {
@@ -76,13 +78,51 @@ void palette(int n, const VekColor* colours, int) {
   if (it != surfaces.end()) it->second.palette.assign(colours, colours + n);
 }
 
+// Rows run downward, as in a window: an image put at device row y grows
+// upward from it, so the Image RGB driver gets the rows the other way round.
+template <typename T>
+std::vector<T> flipped(const T* plane, int iw, int ih) {
+  std::vector<T> out(static_cast<std::size_t>(iw) * ih);
+  for (int row = 0; row < ih; ++row)
+    std::copy_n(plane + static_cast<std::size_t>(row) * iw, iw,
+                out.begin() + static_cast<std::ptrdiff_t>(ih - 1 - row) * iw);
+  return out;
+}
+
+void putImageRectRgb(int iw, int ih, const unsigned char* r, const unsigned char* g,
+                     const unsigned char* b, int x, int y, int w, int h, int xmin, int xmax,
+                     int ymin, int ymax) {
+  auto fr = flipped(r, iw, ih), fg = flipped(g, iw, ih), fb = flipped(b, iw, ih);
+  imageRgbOps.putImageRectRgb(iw, ih, fr.data(), fg.data(), fb.data(), x, y - h + 1, w, h, xmin,
+                              xmax, ih - 1 - ymax, ih - 1 - ymin);
+}
+
+void putImageRectMap(int iw, int ih, const unsigned char* index, const VekColor* colours, int x,
+                     int y, int w, int h, int xmin, int xmax, int ymin, int ymax) {
+  auto fi = flipped(index, iw, ih);
+  imageRgbOps.putImageRectMap(iw, ih, fi.data(), colours, x, y - h + 1, w, h, xmin, xmax,
+                              ih - 1 - ymax, ih - 1 - ymin);
+}
+
+// Server images are made by these canvases, so their rows run downward too.
+void putServerImageRect(void* image, int x, int y, int xmin, int xmax, int ymin, int ymax) {
+  int h = ymax - ymin + 1;
+  auto* planes = static_cast<ImageRgbServerPlanes*>(image);
+  imageRgbOps.putServerImageRect(image, x, y - h + 1, xmin, xmax, planes->height - 1 - ymax,
+                                 planes->height - 1 - ymin);
+}
+
 void initTable(VekCanvasRecord* record) {
   (*imageRgb())->initTable(record);
-  imageRgbActivate = record->ops.activate;
-  imageRgbKill = record->ops.killCanvas;
+  imageRgbOps = record->ops;
   record->ops.activate = activate;
   record->ops.killCanvas = kill;
   record->ops.palette = palette;
+  record->ops.putImageRectRgb = putImageRectRgb;
+  record->ops.putImageRectMap = putImageRectMap;
+  record->ops.putServerImageRect = putServerImageRect;
+  record->ops.putImageRectRgba = nullptr;
+  record->ops.getImageRgb = nullptr;
 }
 
 void createKuxCanvas(VekCanvasRecord* record, void* data) {
@@ -103,6 +143,7 @@ void createServerImageCanvas(VekCanvasRecord* record, void* data) {
   (*imageRgb())->createCanvas(record, text);
   if (!record->driverCanvas) return;
   record->bpp = bits;
+  record->invertY = 1;
   surfaces[record->driverCanvas] = Surface{};
 }
 
@@ -144,7 +185,7 @@ Rgb pixel(KuxElement* e, int x, int y) {
   auto it = surfaces.find((*c)->driverCanvas);
   VekCanvasRecord* r = *c;
   if (it == surfaces.end() || x < 0 || y < 0 || x >= r->width || y >= r->height) return {-1, -1, -1};
-  std::size_t i = static_cast<std::size_t>(y) * r->width + x;
+  std::size_t i = static_cast<std::size_t>(r->height - 1 - y) * r->width + x;
   return {it->second.red[i], it->second.green[i], it->second.blue[i]};
 }
 
