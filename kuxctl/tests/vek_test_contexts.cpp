@@ -57,7 +57,8 @@ int activate(void* driverCanvas) {
   auto it = surfaces.find(driverCanvas);
   if (record && it != surfaces.end() && it->second.element) {
     KuxElement* e = it->second.element;
-    if (e->currentWidth != record->width || e->currentHeight != record->height) {
+    if (e->currentWidth > 0 && e->currentHeight > 0 &&
+        (e->currentWidth != record->width || e->currentHeight != record->height)) {
       Surface kept{e, {}, {}, {}, it->second.palette};
       if (createOver(record, e->currentWidth, e->currentHeight, std::move(kept))) {
         kill(driverCanvas);
@@ -127,7 +128,9 @@ void initTable(VekCanvasRecord* record) {
 
 void createKuxCanvas(VekCanvasRecord* record, void* data) {
   auto* e = static_cast<KuxElement*>(data);
-  if (!e || !createOver(record, e->currentWidth, e->currentHeight, Surface{e, {}, {}, {}, {}}))
+  // A window not laid out yet still has a pixel.
+  if (!e || !createOver(record, std::max(e->currentWidth, 1), std::max(e->currentHeight, 1),
+                        Surface{e, {}, {}, {}, {}}))
     return;
   KuxSetAttribute(e, "_VEK_CANVAS", reinterpret_cast<const char*>(record->canvas));
 }
@@ -201,6 +204,8 @@ int resize(KuxElement* e, int width, int height) {
   e->currentHeight = height;
   return call<int (*)(KuxElement*, int, int)>(e, "RESIZE_CB", width, height);
 }
+
+int mapped(KuxElement* e) { return call<int (*)(KuxElement*)>(e, "MAP_CB"); }
 
 int repaint(KuxElement* e) {
   return call<int (*)(KuxElement*, double, double)>(e, "ACTION", 0.0, 0.0);

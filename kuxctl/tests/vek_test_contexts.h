@@ -31,6 +31,7 @@ Rgb pixel(KuxElement* e, int x, int y);
 const VekColor* lastPalette(KuxElement* e, int* count);
 
 // Canvas events, with the callbacks' own arguments.
+int mapped(KuxElement* e);  // MAP_CB, as the Windows driver calls it once the window exists
 int resize(KuxElement* e, int width, int height);  // also sets the current size
 int repaint(KuxElement* e);
 int button(KuxElement* e, char button, int pressed, int x, int y, const char* status);
