@@ -157,6 +157,19 @@ TEST_F(ColorBrowserTest, ArrowKeysStepInsideTheTriangle) {
   EXPECT_EQ(reports.size(), 120u);
 }
 
+TEST_F(ColorBrowserTest, ArrowKeyCursorLeavesNoTrace) {
+  open(24);
+  KuxSetAttribute(browser, "RGB", "128 128 128");
+  Picture before = picture();
+  vtc::key(browser, K_RIGHT);
+  EXPECT_NE(picture(), before);
+  vtc::key(browser, K_LEFT);  // back where it was: the old cursor is gone
+  EXPECT_EQ(picture(), before);
+  vtc::key(browser, K_UP);
+  vtc::key(browser, K_DOWN);
+  EXPECT_EQ(picture(), before);
+}
+
 TEST_F(ColorBrowserTest, RgbAttribute) {
   open(24);
   EXPECT_EQ(rgb(), "255 0 0");
