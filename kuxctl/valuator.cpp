@@ -38,7 +38,8 @@ KuxValuatorData* dataOf(KuxElement* e) {
            : nullptr;
 }
 
-int T(double v) { return static_cast<int>(v); }  // toward zero, as the primitives take it
+// Toward zero, as the primitives take their coordinates.
+int whole(double v) { return static_cast<int>(v); }
 
 // Offset of the handle along its travel; at the start when the range is empty.
 double handleOffset(const KuxValuatorData* v, int track) {
@@ -57,12 +58,12 @@ double valueAt(const KuxValuatorData* v, double offset, int track) {
 
 void line(VekColor colour, double x1, double y1, double x2, double y2) {
   vekForeground(colour);
-  vekLine(T(x1), T(y1), T(x2), T(y2));
+  vekLine(whole(x1), whole(y1), whole(x2), whole(y2));
 }
 
 void box(VekColor colour, double xmin, double xmax, double ymin, double ymax) {
   vekForeground(colour);
-  vekBox(T(xmin), T(xmax), T(ymin), T(ymax));
+  vekBox(whole(xmin), whole(xmax), whole(ymin), whole(ymax));
 }
 
 const char* backgroundText(KuxElement* e) {
@@ -203,8 +204,8 @@ int resizeCb(KuxElement* e, int, int) {
   }
   vekActivate(v->screenCanvas);
   vekGetCanvasSize(&v->width, &v->height, nullptr, nullptr);
-  v->verticalTrack = T(0.7 * v->height - 4);
-  v->horizontalTrack = T(0.7 * v->width - 4);
+  v->verticalTrack = whole(0.7 * v->height - 4);
+  v->horizontalTrack = whole(0.7 * v->width - 4);
   killImage(v, keep);
   v->serverImage = vekCreateServerImage(v->width, v->height);
   if (v->serverImage) v->imageCanvas = vekCreateCanvas(vekContextServerImage(), v->serverImage);

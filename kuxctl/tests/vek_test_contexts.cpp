@@ -11,7 +11,8 @@
 namespace vtc {
 namespace {
 
-// What the Image RGB driver keeps behind a server image it made.
+// What the Image RGB driver keeps behind a server image it made (its layout
+// in vek_image_rgb.cpp; the screen canvases here make every server image).
 struct ImageRgbServerPlanes {
   int width, height;
   unsigned char *red, *green, *blue;
