@@ -59,6 +59,9 @@ inline F KuxCallbackAs(KuxCallback function) {
 // ---- Open, close, names, functions, language ------------------------------
 int KuxOpen();  // 0 opened, 1 failed
 void KuxClose();
+// Runs `function` at the start of the next KuxClose, while every element
+// still exists (the latest first): extensions free what they made.
+void KuxAtClose(void (*function)());
 KuxElement* KuxSetHandle(const char* name, KuxElement* element);
 KuxElement* KuxGetHandle(const char* name);
 const char* KuxGetName(KuxElement* element);

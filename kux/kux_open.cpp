@@ -2,6 +2,16 @@
 #include "kux/kux_driver.h"
 #include "kux/kux_private.h"
 
+#include <vector>
+
+namespace {
+std::vector<void (*)()> closeFunctions;
+}  // namespace
+
+void KuxAtClose(void (*function)()) {
+  if (function) closeFunctions.push_back(function);
+}
+
 int KuxOpen() {
   const KuxDriver& driver = kuxDriver();
   if (driver.open() != 0) return 1;  // module handle and OLE
@@ -29,6 +39,11 @@ int KuxOpen() {
 }
 
 void KuxClose() {
+  while (!closeFunctions.empty()) {
+    void (*function)() = closeFunctions.back();
+    closeFunctions.pop_back();
+    function();
+  }
   const KuxDriver& driver = kuxDriver();
   kuxGlobalEnvFinish();
   driver.closeStart();
