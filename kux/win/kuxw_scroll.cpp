@@ -2,6 +2,7 @@
 #include "kux/win/kuxw_scroll.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 double rangeOf(double min, double max) { return max - min > 0 ? max - min : 1; }
@@ -19,7 +20,8 @@ int kuxwScrollPage(double min, double max, double delta) {
 KuxwScrollBar kuxwScrollBarSetup(double min, double max, double delta, double pos) {
   double range = rangeOf(min, max);
   pos = std::clamp(pos, min, min + range);
-  int position = static_cast<int>(KUXW_SCROLL_RANGE * ((pos - min) / range));
+  // Rounded: POSX written from a thumb position ("%f") must give the same position back.
+  int position = static_cast<int>(std::lround(KUXW_SCROLL_RANGE * ((pos - min) / range)));
   if (position < 1) position = 1;
   int page = kuxwScrollPage(min, max, delta);
   // A page wider than the bar leaves the thumb nowhere to go.
