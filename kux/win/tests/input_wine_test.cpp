@@ -1,6 +1,7 @@
 // The procedures driven by real input: canvas mouse, keys and scroll bars,
 // push buttons, key callbacks through the hooks, focus keys, dialog commands
 // and text editing. Input goes through SendInput and the driver's own loop.
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -149,6 +150,28 @@ TEST_F(KuxwinInput, CanvasMouseKeysAndCrossing) {
   moveTo(w, 10, 10);
   settle();
   EXPECT_EQ(named("enter").size(), 1u);
+  KuxHide(d);
+  KuxDestroy(d);
+}
+
+// The X server's own pointer: Wine turns the X events into the same messages.
+TEST_F(KuxwinInput, CanvasClickThroughTheXServer) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  KuxElement* canvas = KuxCanvas(nullptr);
+  KuxSetAttributes(canvas, "RASTERSIZE=160x80, BORDER=NO, BUTTON_CB=on_button");
+  KuxElement* d = KuxDialog(canvas);
+  KuxSetAttribute(d, "TITLE", "xdotool");
+  KuxSetFunction("on_button", KuxCallbackOf(onButton));
+  show(d);
+  probe::Rect r = probe::windowRect(wid(canvas));
+  calls.clear();
+  std::string command = "xdotool mousemove " + std::to_string(r.left + 30) + " " + std::to_string(r.top + 20) +
+                        " click 3 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  settle(300);
+  std::vector<Call> expected = {{"button", canvas, {51, 1, 30, 20}, "    3"},
+                                {"button", canvas, {51, 0, 30, 20}, "    3"}};
+  EXPECT_EQ(named("button"), expected);
   KuxHide(d);
   KuxDestroy(d);
 }
