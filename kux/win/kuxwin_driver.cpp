@@ -205,7 +205,7 @@ const char* getCursorPos(const char* name) {
 }
 
 void messageBox(const char* title, const char* text, int ownedByActiveDialog) {
-  HWND owner = ownedByActiveDialog ? GetActiveWindow() : nullptr;
+  HWND owner = ownedByActiveDialog ? kuxwinActiveDialog : nullptr;
   kuxwinMessageBoxModeOn();
   MessageBoxA(owner, text, title, MB_OK);
   kuxwinMessageBoxModeOff();

@@ -241,6 +241,14 @@ int onBareSemicolon(KuxElement* self, int code) {
   KuxwinInput::calls.push_back({"bare", self, {code}, ""});
   return KUX_DEFAULT;
 }
+int onGetFocus(KuxElement* self) {
+  KuxwinInput::calls.push_back({"getfocus", self, {}, ""});
+  return KUX_DEFAULT;
+}
+int onKillFocus(KuxElement* self, KuxElement* gets) {
+  KuxwinInput::calls.push_back({"killfocus", self, {}, gets ? KuxGetType(gets) : "none"});
+  return KUX_DEFAULT;
+}
 int onClose(KuxElement* self) {
   KuxwinInput::calls.push_back({"close", self, {}, ""});
   return KUX_IGNORE;
@@ -266,6 +274,11 @@ TEST_F(KuxwinInput, ButtonsKeysAndFocus) {
   KuxSetFunction("on_semicolon", KuxCallbackOf(onSemicolon));
   KuxSetFunction("on_bare", KuxCallbackOf(onBareSemicolon));
   KuxSetFunction("on_close", KuxCallbackOf(onClose));
+  KuxSetFunction("on_getfocus", KuxCallbackOf(onGetFocus));
+  KuxSetFunction("on_killfocus", KuxCallbackOf(onKillFocus));
+  KuxSetFunction("on_button", KuxCallbackOf(onButton));
+  KuxSetAttributes(second, "GETFOCUS_CB=on_getfocus, KILLFOCUS_CB=on_killfocus");
+  KuxSetAttribute(ok, "BUTTON_CB", "on_button");
   show(d);
 
   // A button's ACTION on the left release and on the space bar.
@@ -323,9 +336,30 @@ TEST_F(KuxwinInput, ButtonsKeysAndFocus) {
   EXPECT_TRUE(probe::isVisible(wid(d)));
 
   // Tab moves the focus; KuxNextField wraps; KuxPreviousField goes back.
+  calls.clear();
   tap(vk::Tab);
   settle();
   EXPECT_EQ(focus(), wid(second));
+  tap(vk::Tab);
+  settle();
+  EXPECT_EQ(focus(), wid(ok));
+  std::vector<Call> expected = {{"getfocus", second, {}, ""}, {"killfocus", second, {}, "button"}};
+  EXPECT_EQ(named("getfocus").size() + named("killfocus").size(), 2u);
+  EXPECT_EQ(named("getfocus"), (std::vector<Call>{expected[0]}));
+  EXPECT_EQ(named("killfocus"), (std::vector<Call>{expected[1]}));
+  // The right button reaches BUTTON_CB; ACTION stays with the left one.
+  calls.clear();
+  click(wid(ok), r.width() / 2, r.height() / 2, Right);
+  settle();
+  std::vector<Call> rights = named("button");
+  ASSERT_EQ(rights.size(), 2u);
+  EXPECT_EQ(rights[0].ints[0], 51);
+  EXPECT_EQ(rights[0].ints[1], 1);
+  EXPECT_EQ(rights[0].text, "    3");
+  EXPECT_EQ(rights[1].ints[1], 0);
+  EXPECT_TRUE(named("action").empty());
+  KuxSetFocus(second);
+  settle(30);
   EXPECT_EQ(KuxNextField(cancel), first);
   settle(30);
   EXPECT_EQ(focus(), wid(first));
