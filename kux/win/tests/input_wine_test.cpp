@@ -460,13 +460,14 @@ TEST_F(KuxwinInput, DialogCommands) {
   EXPECT_EQ(named("tray"), (std::vector<Call>{{"tray", d, {1, 0, 1}, ""}}));
 
   calls.clear();
-  const char* rasterBefore = KuxGetAttribute(d, "RASTERSIZE");
-  std::string raster = rasterBefore ? rasterBefore : "";
+  // A relayout would store the client size here.
+  kuxEnvStoreAttribute(d, "RASTERSIZE", "1x1");
   minimize(wid(d));
   settle();
   restore(wid(d));
   settle();
   EXPECT_EQ(named("show"), (std::vector<Call>{{"show", d, {2}, ""}, {"show", d, {1}, ""}}));
+  EXPECT_STREQ(kuxEnvGetAttribute(d, "RASTERSIZE"), "1x1");
   KuxHide(d);
   KuxDestroy(d);
 }
