@@ -76,3 +76,20 @@ KuxElement* KuxNextField(KuxElement* e) {
   if (next) KuxSetFocus(next);
   return next;
 }
+
+KuxElement* KuxPreviousField(KuxElement* e) {
+  if (!e) return nullptr;
+  KuxElement* top = e;
+  while (top->parent) top = top->parent;
+  KuxElement* first = kuxNextFocusable(top);
+  for (KuxElement* at = first; at; ) {
+    KuxElement* next = kuxNextFocusable(at);
+    if (next == e) {
+      KuxSetFocus(at);
+      return at;
+    }
+    if (next == first) break;  // one full cycle without meeting e
+    at = next;
+  }
+  return nullptr;
+}

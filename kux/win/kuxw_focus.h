@@ -18,3 +18,7 @@ KuxElement* kuxNextFocusable(KuxElement* e);
 // Gives the focus to the next focusable element (wrapping inside the
 // dialog); returns it, or NULL when there is none.
 KuxElement* KuxNextField(KuxElement* e);
+// Gives the focus to the element before e in the focus order (the last of
+// the dialog when e is the first) and returns it. An element the order never
+// reaches leaves the focus alone after one full cycle: NULL.
+KuxElement* KuxPreviousField(KuxElement* e);

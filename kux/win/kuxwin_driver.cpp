@@ -34,6 +34,7 @@ void openFinish() {
   snprintf(dialogBackground, sizeof dialogBackground, "%d", (version & 0xFF) >= 4 ? COLOR_BTNFACE : COLOR_WINDOW);
   KuxSetGlobal("WIN_DLGBGCOLOR", dialogBackground);
   kuxwinBrushCacheFree();
+  kuxwinHooksInstall();
 }
 
 void closeStart() {
@@ -43,6 +44,7 @@ void closeStart() {
 }
 
 void closeFinish() {
+  kuxwinHooksRemove();
   if (measuringContext) DeleteDC(measuringContext);
   measuringContext = nullptr;
   kuxwinFontCacheFree();
@@ -203,8 +205,10 @@ const char* getCursorPos(const char* name) {
 }
 
 void messageBox(const char* title, const char* text, int ownedByActiveDialog) {
-  HWND owner = ownedByActiveDialog ? GetActiveWindow() : nullptr;
+  HWND owner = ownedByActiveDialog ? kuxwinActiveDialog : nullptr;
+  kuxwinMessageBoxModeOn();
   MessageBoxA(owner, text, title, MB_OK);
+  kuxwinMessageBoxModeOff();
 }
 
 int keepsAttribute(KuxElement*, const char*) { return 1; }

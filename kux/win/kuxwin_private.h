@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -112,3 +113,44 @@ int kuxwinCall(KuxElement* e, const char* attribute, Args... args) {
   if (!f) return KUX_DEFAULT;
   return KuxCallbackAs<int (*)(KuxElement*, Args...)>(f)(e, args...);
 }
+
+// ---- Input: canvas and button input (kuxwin_canvas.cpp) -----------------------------
+// Each handles the messages of its Part and tells whether it did (*result set).
+bool kuxwinCanvasInput(HWND window, KuxElement* e, UINT message, WPARAM wParam, LPARAM lParam,
+                       LRESULT* result);
+void kuxwinButtonAction(HWND window, KuxElement* e);
+void kuxwinButtonMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam, KuxElement* e);
+
+// ---- Input: dialog commands, focus, menus, drops (kuxwin_dialogproc.cpp) ------------
+extern HWND kuxwinActiveDialog;
+bool kuxwinDialogInput(HWND window, KuxElement* e, UINT message, WPARAM wParam, LPARAM lParam,
+                       LRESULT* result);
+bool kuxwinIsCreationMessage(UINT message);
+LRESULT kuxwinCommand(HWND window, WPARAM wParam, LPARAM lParam);
+void kuxwinListAction(KuxElement* list, HWND window, KuxCallback f, int n, int state);
+void kuxwinDropFiles(HDROP drop, KuxElement* e);
+KuxElement* kuxwinFindSubmenu(KuxElement* menu, HMENU handle);
+int kuxwinMenuSelect(KuxElement* e);
+void kuxwinGetFocusCb(KuxElement* e);
+void kuxwinKillFocus(KuxElement* e, HWND gets);
+void kuxwinCallKillFocus(KuxElement* e, KuxElement* other);
+bool kuxwinIsDescendantWindow(HWND ancestor, HWND window);
+void kuxwinTakeFocus(KuxElement* e);
+
+// ---- Input: keys and hooks (kuxwin_keys.cpp) ----------------------------------------
+int kuxwinTranslateKey(int virtualKey);  // with the thread's key state
+int kuxwinKeyPress(KuxElement* e, int virtualKey);
+int kuxwinCallKey(KuxElement* e, int code);
+void kuxwinHooksInstall();
+void kuxwinHooksRemove();
+void kuxwinMessageBoxModeOn();
+void kuxwinMessageBoxModeOff();
+
+// ---- Input: text editing (kuxwin_edit.cpp) -------------------------------------------
+// The mask record of a single-line text (__KUXWIN_TXTINFO__).
+struct KuxwinMask {
+  KuxMask* mask;
+  int match;  // 0 no match, 1 complete, 2 acceptable beginning
+};
+KuxwinMask* kuxwinMaskOf(KuxElement* e);
+void kuxwinCallMaskCb(KuxElement* e, int flag);

@@ -1,6 +1,7 @@
 // Window procedures: painting, sizing, destruction, owner drawing and
-// control colours of dialogs and canvases, and the push-button and text
-// subclasses. Messages not handled here go to the system's procedures.
+// control colours of dialogs and canvases, and the push-button subclass; their
+// input is kuxwin_canvas.cpp's and kuxwin_dialogproc.cpp's. Messages not
+// handled go to the system's procedures.
 #include <cstdio>
 #include <cstring>
 
@@ -9,10 +10,6 @@
 HWND kuxwinLastWindow;
 
 namespace {
-
-bool isCreationMessage(UINT message) {
-  return message == WM_CREATE || message == WM_GETMINMAXINFO || message == WM_NCCREATE;
-}
 
 bool readsTrue(KuxElement* e, const char* name) { return kuxwinParseBoolean(KuxGetAttribute(e, name)) == 1; }
 
@@ -80,10 +77,11 @@ void dialogSize(KuxElement* e, WPARAM type, LPARAM lParam) {
 }  // namespace
 
 LRESULT CALLBACK kuxwinDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (isCreationMessage(message)) return DefWindowProcA(window, message, wParam, lParam);
+  if (kuxwinIsCreationMessage(message)) return DefWindowProcA(window, message, wParam, lParam);
   kuxwinLastWindow = window;
   KuxElement* e = kuxwinElementFromHwnd(window);
   if (!e) return DefWindowProcA(window, message, wParam, lParam);
+  if (LRESULT result; kuxwinDialogInput(window, e, message, wParam, lParam, &result)) return result;
   switch (message) {
     case WM_DESTROY:
       if (!KuxGetAttribute(e, "NOT_WM_DESTROY")) {
@@ -110,10 +108,11 @@ LRESULT CALLBACK kuxwinDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 LRESULT CALLBACK kuxwinCanvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (isCreationMessage(message)) return DefWindowProcA(window, message, wParam, lParam);
+  if (kuxwinIsCreationMessage(message)) return DefWindowProcA(window, message, wParam, lParam);
   kuxwinLastWindow = window;
   KuxElement* e = kuxwinElementFromHwnd(window);
   if (!e) return DefWindowProcA(window, message, wParam, lParam);
+  if (LRESULT result; kuxwinCanvasInput(window, e, message, wParam, lParam, &result)) return result;
   switch (message) {
     case WM_PAINT: {
       const char* action = KuxGetAttribute(e, "ACTION");
@@ -154,14 +153,9 @@ LRESULT CALLBACK kuxwinButtonProc(HWND window, UINT message, WPARAM wParam, LPAR
   if (message == WM_NCCREATE) return 1;
   WNDPROC old = e ? kuxwinSavedProc(e, "__KUXWIN_BUTTONOLDPROC__") : nullptr;
   if (!old) return 0;
-  if (message == WM_LBUTTONUP || (message == WM_KEYUP && wParam == VK_SPACE))
-    closeFor(e, kuxwinCall(e, "ACTION"));
-  return CallWindowProcA(old, window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK kuxwinTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  KuxElement* e = kuxwinElementFromHwnd(window);
-  WNDPROC old = e ? kuxwinSavedProc(e, "__KUXWIN_TEXTOLDPROC__") : nullptr;
-  if (!old) return DefWindowProcA(window, message, wParam, lParam);
+  // ACTION runs before the native button sees the release.
+  if (message == WM_LBUTTONUP || (message == WM_KEYUP && wParam == VK_SPACE)) kuxwinButtonAction(window, e);
+  if (message > WM_LBUTTONUP && message <= WM_MBUTTONDBLCLK) kuxwinButtonMouse(window, message, wParam, lParam, e);
+  if (message == WM_COMMAND) return kuxwinCommand(window, wParam, lParam);
   return CallWindowProcA(old, window, message, wParam, lParam);
 }

@@ -7,10 +7,7 @@
 
 namespace {
 
-struct MaskState {
-  KuxMask* mask;
-  int match;  // 0 no match, 1 complete, 2 acceptable beginning
-};
+using MaskState = KuxwinMask;
 
 bool radioShowing = false;
 KuxElement* radioToCheck = nullptr;
@@ -18,9 +15,7 @@ KuxElement* radioToCheck = nullptr;
 HWND windowOf(KuxElement* e) { return kuxwinWindow(e); }
 const char* table(KuxElement* e, const char* name) { return kuxEnvGetAttribute(e, name); }
 bool isMultiple(KuxElement* list) { return kuxGetBoolean(list, "MULTIPLE") == 1; }
-MaskState* maskState(KuxElement* e) {
-  return reinterpret_cast<MaskState*>(kuxTableGet(e->env, "__KUXWIN_TXTINFO__"));
-}
+MaskState* maskState(KuxElement* e) { return kuxwinMaskOf(e); }
 
 // A selection text with exactly count characters: '+' where the value has
 // one, '-' elsewhere.

@@ -89,4 +89,28 @@ TEST_F(KuxwFocus, OnlyFocusableElementWrapsToItself) {
   KuxDestroy(dialog);
 }
 
+TEST_F(KuxwFocus, PreviousFieldWalksBackAndStopsAfterOneCycle) {
+  KuxElement* first = KuxText(nullptr);
+  KuxElement* label = KuxLabel("l");
+  KuxElement* middle = KuxButton("m", nullptr);
+  KuxElement* last = KuxToggle("t", nullptr);
+  KuxElement* dialog = KuxDialog(KuxVbox(first, label, KuxFrame(KuxHbox(middle, last, nullptr)), nullptr));
+  markMapped(dialog);
+  EXPECT_EQ(KuxPreviousField(middle), first);
+  EXPECT_EQ(KuxPreviousField(last), middle);
+  EXPECT_EQ(KuxPreviousField(first), last);  // the first goes back to the last
+  // Elements the order never meets: one full cycle, then nothing.
+  EXPECT_EQ(KuxPreviousField(label), nullptr);
+  EXPECT_EQ(KuxPreviousField(nullptr), nullptr);
+  KuxSetAttribute(middle, "ACTIVE", "NO");
+  EXPECT_EQ(KuxPreviousField(middle), nullptr);
+  markUnmapped(dialog);
+  KuxElement* empty = KuxDialog(KuxVbox(KuxLabel("only a label"), nullptr));
+  markMapped(empty);
+  EXPECT_EQ(KuxPreviousField(empty->firstChild->firstChild), nullptr);
+  markUnmapped(empty);
+  KuxDestroy(empty);
+  KuxDestroy(dialog);
+}
+
 }  // namespace

@@ -20,6 +20,8 @@ TEST(KuxwScroll, BarSetup) {
       {5, 5, 0.1, 5.5, 3000, 15000},
       {5, 4, 0.1, 9, 3000, 30000},
       {0, 1, 0.1, -3, 3000, 1},
+      // POSX as the scroll messages store it ("%f" of position 301) keeps the thumb at 301.
+      {0, 1, 0.1, 0.010033, 3000, 301},
   };
   for (const auto& c : cases) {
     KuxwScrollBar bar = kuxwScrollBarSetup(c.min, c.max, c.delta, c.pos);

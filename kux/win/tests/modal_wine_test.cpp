@@ -1,0 +1,292 @@
+// Modal behaviour and the predefined dialogs, answered by typing and
+// clicking. Steps inside a popup run from the idle function, each once its
+// condition holds, under a deadline that ends the popup instead of hanging.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kuxwin_fixture.h"
+#include "win_input.h"
+
+namespace {
+
+using namespace input;
+using Clock = std::chrono::steady_clock;
+
+// The steps a running popup takes, one per idle call once its condition holds.
+struct Script {
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  std::vector<Step> steps;
+  size_t next = 0;
+  Clock::time_point deadline;
+  bool timedOut = false;
+};
+Script script;
+
+int runScript() {
+  if (Clock::now() > script.deadline) {
+    script.timedOut = true;
+    return KUX_CLOSE;  // ends the innermost loop rather than hanging the test
+  }
+  if (script.next < script.steps.size() && script.steps[script.next].ready()) script.steps[script.next++].act();
+  return KUX_DEFAULT;
+}
+
+void startScript(std::vector<Script::Step> steps, int seconds = 8) {
+  script = {};
+  script.steps = std::move(steps);
+  script.deadline = Clock::now() + std::chrono::seconds(seconds);
+  KuxSetFunction("kux-idle", KuxCallbackOf(runScript));
+}
+
+void stopScript() { KuxSetFunction("kux-idle", nullptr); }
+
+void settle(int milliseconds = 120) {
+  for (int t = 0; t < milliseconds; t += 10) {
+    KuxFlush();
+    input::sleep(10);
+  }
+}
+
+// True once the element's window is visible and enough time passed for input.
+std::function<bool()> shown(KuxElement** e) {
+  auto since = std::make_shared<Clock::time_point>();
+  return [e, since] {
+    if (!*e || !(*e)->nativeHandle || !probe::isVisible((*e)->nativeHandle)) return false;
+    if (*since == Clock::time_point{}) *since = Clock::now();
+    return Clock::now() - *since > std::chrono::milliseconds(150);
+  };
+}
+std::function<bool()> after(int milliseconds) {
+  auto since = std::make_shared<Clock::time_point>();
+  return [milliseconds, since] {
+    if (*since == Clock::time_point{}) *since = Clock::now();
+    return Clock::now() - *since > std::chrono::milliseconds(milliseconds);
+  };
+}
+
+void clickCentre(KuxElement* e) {
+  probe::Rect r = probe::clientRect(e->nativeHandle);
+  click(e->nativeHandle, r.width() / 2, r.height() / 2);
+}
+
+using KuxwinModal = KuxwinTest;
+
+// ---- Nested popups ----------------------------------------------------------------------
+
+KuxElement *outer, *inner, *openInner, *closeInner, *closeOuter;
+bool outerEnabledAfter, outerActiveAfter, innerHiddenAfter;
+
+int popInner(KuxElement*) {
+  KuxPopup(inner, 300, 300);
+  // Back in the outer popup's callback: only the inner one ended.
+  outerEnabledAfter = probe::isEnabled(outer->nativeHandle);
+  outerActiveAfter = probe::activeWindow() == outer->nativeHandle;
+  innerHiddenAfter = !probe::isVisible(inner->nativeHandle);
+  return KUX_DEFAULT;
+}
+int closeResult(KuxElement*) { return KUX_CLOSE; }
+
+TEST_F(KuxwinModal, CloseFromAPoppedUpDialogClosesOnlyThatOne) {
+  openInner = KuxButton("inner", "pop_inner");
+  closeOuter = KuxButton("close", "close_result");
+  closeInner = KuxButton("close inner", "close_result");
+  for (KuxElement* b : {openInner, closeOuter, closeInner}) KuxSetAttribute(b, "RASTERSIZE", "100x30");
+  outer = KuxDialog(KuxHbox(openInner, closeOuter, nullptr));
+  KuxSetAttribute(outer, "TITLE", "outer");
+  inner = KuxDialog(closeInner);
+  KuxSetAttribute(inner, "TITLE", "inner");
+  KuxSetFunction("pop_inner", KuxCallbackOf(popInner));
+  KuxSetFunction("close_result", KuxCallbackOf(closeResult));
+  outerEnabledAfter = outerActiveAfter = innerHiddenAfter = false;
+  startScript({
+      {shown(&outer), [] { clickCentre(openInner); }},
+      {shown(&inner), [] { clickCentre(closeInner); }},
+      {[] { return innerHiddenAfter; }, [] {}},
+      {after(150), [] { clickCentre(closeOuter); }},
+  });
+  EXPECT_EQ(KuxPopup(outer, 100, 100), 0);
+  stopScript();
+  EXPECT_FALSE(script.timedOut);
+  EXPECT_TRUE(innerHiddenAfter);
+  EXPECT_TRUE(outerEnabledAfter);
+  EXPECT_TRUE(outerActiveAfter);
+  EXPECT_FALSE(probe::isVisible(outer->nativeHandle));
+  EXPECT_EQ(kuxModalTop(), -1);
+  EXPECT_EQ(kuxLoopLevel(), 0);
+  KuxDestroy(inner);
+  KuxDestroy(outer);
+}
+
+// ---- Menus ------------------------------------------------------------------------------------
+
+std::vector<std::string> menuCalls;
+int onItem(KuxElement* self, int state) {
+  menuCalls.push_back(std::string("action ") + KuxGetAttribute(self, "TITLE") + " " + std::to_string(state));
+  return KUX_DEFAULT;
+}
+int onMenuSelect(KuxElement* self) {
+  menuCalls.push_back(std::string("select ") + KuxGetAttribute(self, "TITLE"));
+  return KUX_DEFAULT;
+}
+int onOpen(KuxElement* self) {
+  menuCalls.push_back(std::string("open ") + KuxGetAttribute(self, "TITLE"));
+  return KUX_DEFAULT;
+}
+
+TEST_F(KuxwinModal, MenusChosenWithKeysAndMouse) {
+  KuxSetFunction("on_item", KuxCallbackOf(onItem));
+  KuxSetFunction("on_menuselect", KuxCallbackOf(onMenuSelect));
+  KuxSetFunction("on_open", KuxCallbackOf(onOpen));
+  KuxElement* open = KuxItem("Open", "on_item");
+  KuxSetAttribute(open, "MENUSELECT_CB", "on_menuselect");
+  KuxElement* file = KuxSubmenu("File", KuxMenu(open, nullptr));
+  KuxSetAttribute(file, "OPEN_CB", "on_open");
+  KuxSetHandle("bar", KuxMenu(file, nullptr));
+  KuxElement* d = KuxDialog(KuxCanvas(nullptr));
+  KuxSetAttributes(d, "TITLE=menus, MENU=bar, RASTERSIZE=300x200");
+  ASSERT_EQ(KuxShowXY(d, 100, 100), 0);
+  settle(200);
+
+  // A menu bar item chosen with the mouse.
+  menuCalls.clear();
+  probe::Rect frame = probe::windowRect(d->nativeHandle);
+  probe::Rect client = probe::clientRect(d->nativeHandle);
+  int border = (frame.width() - client.width()) / 2;
+  int barY = frame.bottom - border - client.height() - 10;  // the menu bar sits right above the client area
+  int barX = frame.left + border + 12;
+  clickScreen(barX, barY);
+  input::sleep(100);
+  clickScreen(barX + 10, barY + 28);
+  settle(400);
+  ASSERT_FALSE(menuCalls.empty());
+  EXPECT_EQ(menuCalls.front(), "open File");
+  EXPECT_NE(std::find(menuCalls.begin(), menuCalls.end(), "select Open"), menuCalls.end());
+  EXPECT_EQ(menuCalls.back(), "action Open 0");
+
+  // A popup menu at the cursor, chosen with keys, runs the item before KuxPopup returns.
+  KuxElement* item = KuxItem("Popup item", "on_item");
+  KuxElement* popup = KuxMenu(item, nullptr);
+  menuCalls.clear();
+  moveTo(d->nativeHandle, 150, 100);
+  settle(100);
+  tap(vk::Down);
+  tap(vk::Return);
+  EXPECT_EQ(KuxPopup(popup, KUX_MOUSEPOS, KUX_MOUSEPOS), 0);
+  EXPECT_EQ(menuCalls, std::vector<std::string>{"action Popup item 0"});
+  KuxDestroy(popup);
+  KuxHide(d);
+  KuxDestroy(d);
+}
+
+// ---- Predefined dialogs ---------------------------------------------------------------------------
+
+KuxElement* handle(const char* name) { return KuxGetHandle(name); }
+
+TEST_F(KuxwinModal, AlarmReturnsTheChosenButton) {
+  startScript({
+      {[] { return handle("KuxAlarmFirstButton") != nullptr; }, [] {}},
+      {after(300), [] {
+         KuxElement* first = handle("KuxAlarmFirstButton");
+         KuxElement* second = KuxGetBrother(KuxGetBrother(KuxGetBrother(first)));
+         clickCentre(second);
+       }},
+  });
+  EXPECT_EQ(KuxAlarm("alarm", "choose\nsecond", "one", "two", nullptr), 2);
+  stopScript();
+  EXPECT_FALSE(script.timedOut);
+}
+
+TEST_F(KuxwinModal, ScanfTypedIntoItsFields) {
+  int count = 7;
+  float factor = 1.5f;
+  startScript({
+      {after(300), [] { tap(vk::End); type("2"); }},  // "72"
+      {after(100), [] { tap(vk::Tab); }},
+      {after(100), [] { setSelection(input::focus(), 0, -1); tap(vk::Back); type("3"); }},
+      {after(100), [] { tap(vk::Tab); tap(vk::Space); }},  // the OK button
+  });
+  int result = KuxScanf("values\ncount %5.5%d\nfactor %10.10%f\n", &count, &factor);
+  stopScript();
+  EXPECT_FALSE(script.timedOut);
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(count, 72);
+  EXPECT_FLOAT_EQ(factor, 3.0f);
+}
+
+TEST_F(KuxwinModal, ListDialogClosesOnADoubleSelection) {
+  const char* items[] = {"alpha", "beta", "gamma"};
+  // Clicks at two places of the item: a second click on the same spot would be
+  // the list's own double click, which selects nothing.
+  auto clickItem = [](int index, int x) {
+    KuxElement* ok = handle("KuxListOkButton");
+    // The list is the dialog's only list: find it from the OK button's dialog.
+    KuxElement* list = nullptr;
+    std::function<void(KuxElement*)> find = [&](KuxElement* e) {
+      for (KuxElement* c = e; c; c = c->brother) {
+        if (c->kind == kuxKindList) list = c;
+        if (c->firstChild) find(c->firstChild);
+      }
+    };
+    find(KuxGetDialog(ok));
+    int height = static_cast<int>(probe::send(list->nativeHandle, 0x1A1 /* LB_GETITEMHEIGHT */, 0, 0));
+    click(list->nativeHandle, x, index * height + height / 2);
+  };
+  // Two clicks within the double-click time close it at the second.
+  startScript({
+      {[] { return handle("KuxListOkButton") != nullptr; }, [] {}},
+      {after(300), [clickItem] { clickItem(1, 10); }},
+      {after(50), [clickItem] { clickItem(1, 30); }},
+  });
+  EXPECT_EQ(KuxListDialog(1, "list", 3, items, 1, 10, 3, nullptr), 1);
+  stopScript();
+  EXPECT_FALSE(script.timedOut);
+  // A second click later than the double-click time does not close it.
+  int wait = static_cast<int>(doubleClickTime()) + 200;
+  bool stillOpen = false;
+  startScript({
+      {[] { return handle("KuxListOkButton") != nullptr; }, [] {}},
+      {after(300), [clickItem] { clickItem(2, 10); }},
+      {after(wait), [clickItem] { clickItem(2, 30); }},
+      {after(300), [&stillOpen] {
+         stillOpen = handle("KuxListOkButton") && probe::isVisible(KuxGetDialog(handle("KuxListOkButton"))->nativeHandle);
+         clickCentre(handle("KuxListOkButton"));
+       }},
+  });
+  EXPECT_EQ(KuxListDialog(1, "list", 3, items, 1, 10, 3, nullptr), 2);
+  stopScript();
+  EXPECT_FALSE(script.timedOut);
+  EXPECT_TRUE(stillOpen);
+}
+
+int anyKeys;
+int countAny(KuxElement*, int) {
+  ++anyKeys;
+  return KUX_DEFAULT;
+}
+
+TEST_F(KuxwinModal, MessageClosesWithEnterWhileTheHooksAreInert) {
+  KuxElement* text = KuxText(nullptr);
+  KuxElement* d = KuxDialog(text);
+  KuxSetAttributes(d, "TITLE=owner, K_ANY=count_any");
+  KuxSetFunction("count_any", KuxCallbackOf(countAny));
+  ASSERT_EQ(KuxShowXY(d, 100, 100), 0);
+  settle(150);
+  anyKeys = 0;
+  // The message box runs its own loop: queue the answer before it starts.
+  keyDown(vk::Return);
+  keyUp(vk::Return);
+  auto start = Clock::now();
+  probe::quitAfter(5000);  // a missed Enter ends the box instead of the test
+  KuxMessage("message", "press Enter");
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(anyKeys, 0);
+  KuxHide(d);
+  KuxDestroy(d);
+}
+
+}  // namespace
