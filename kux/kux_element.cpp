@@ -141,6 +141,9 @@ void KuxDetach(KuxElement* e) {
 
 void KuxDestroy(KuxElement* e) {
   if (!e) return;
+  // The driver's unmap runs a class UNMAP only for a mapped element; a class
+  // element that never has a native handle (a timer) must still stop.
+  if (!e->nativeHandle) kuxClassUnmap(e);
   KuxDetach(e);
   freeSubtree(e);
 }

@@ -34,9 +34,14 @@ void openFinish() {
   snprintf(dialogBackground, sizeof dialogBackground, "%d", (version & 0xFF) >= 4 ? COLOR_BTNFACE : COLOR_WINDOW);
   KuxSetGlobal("WIN_DLGBGCOLOR", dialogBackground);
   kuxwinBrushCacheFree();
+  kuxwinTimerOpen();
+  kuxwinFileDlgOpen();
+  if (GetEnvironmentVariableA("KUX_VERSION", nullptr, 0) > 0) kuxwinVersionDialog();
 }
 
 void closeStart() {
+  kuxwinTimerClose();
+  kuxwinFileDlgClose();
   kuxwinTipDestroy();
   kuxwinUnregisterControlClasses();
   kuxwinHwndTableClear();
@@ -216,11 +221,11 @@ const KuxDriver* kuxwinDriver() {
       .open = open,
       .openWindowTable = openWindowTable,
       .moduleHandle = moduleHandle,
-      .osName = nullptr,
-      .screenSize = nullptr,
-      .systemLanguage = nullptr,
-      .computerName = nullptr,
-      .userName = nullptr,
+      .osName = kuxwinOsName,
+      .screenSize = kuxwinScreenSize,
+      .systemLanguage = kuxwinSystemLanguage,
+      .computerName = kuxwinComputerName,
+      .userName = kuxwinUserName,
       .openFinish = openFinish,
       .closeStart = closeStart,
       .closeFinish = closeFinish,

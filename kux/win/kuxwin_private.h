@@ -112,3 +112,18 @@ int kuxwinCall(KuxElement* e, const char* attribute, Args... args) {
   if (!f) return KUX_DEFAULT;
   return KuxCallbackAs<int (*)(KuxElement*, Args...)>(f)(e, args...);
 }
+
+// ---- System values and the version box (kuxwin_sysinfo.cpp) -------------------------
+const char* kuxwinOsName();
+const char* kuxwinScreenSize();
+const char* kuxwinSystemLanguage();
+const char* kuxwinComputerName();
+const char* kuxwinUserName();
+int kuxwinOsVersion();
+int kuxwinExeSubsystem();
+void kuxwinVersionDialog();
+// ---- Driver classes (kuxwin_timer.cpp, kuxwin_filedlg.cpp) ---------------------------
+void kuxwinTimerOpen();
+void kuxwinTimerClose();
+void kuxwinFileDlgOpen();
+void kuxwinFileDlgClose();
