@@ -115,14 +115,13 @@ KuxElement* create(KuxClass*, void** parameters) {
   const char* action = parameters ? static_cast<const char*>(parameters[0]) : nullptr;
   KuxElement* e = KuxCanvas(action);
   if (!e) return nullptr;
-  attachData(e);
   KuxSetAttribute(e, "RESIZE_CB", "defresize");
   KuxSetFunction("defresize", KuxCallbackOf(defresize));
   return e;
 }
 
-// The record lives from creation (or a new map after an unmap) to the
-// unmap, so an element unmapped, destroyed or never mapped leaks nothing.
+// The record lives from the map to the unmap: a canvas never mapped has
+// none to leak, and one mapped again gets a fresh one.
 void unmap(KuxElement* e) {
   KuxGLData* data = dataOf(e);
   if (!data) return;
@@ -138,9 +137,8 @@ void unmap(KuxElement* e) {
 int map(KuxElement* e, KuxElement* parent) {
   kuxDefaultMap(e, parent);
   if (!kuxwinWindow(e)) return 0;
-  KuxGLData* data = dataOf(e);
-  if (!data) data = attachData(e);  // mapped again after an unmap
-  return setPixelFormat(e, data);
+  unmap(e);  // a record left from an earlier map is released first
+  return setPixelFormat(e, attachData(e));
 }
 
 void destroy(KuxElement* e) {
