@@ -4,7 +4,10 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include <strings.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace probe {
 
@@ -91,6 +94,32 @@ DialogScript* script;
 UINT_PTR timer;
 HWND answered;  // the dialog the script answered
 
+BOOL CALLBACK findButton(HWND w, LPARAM found) {
+  char name[16] = "", text[64] = "";
+  GetClassNameA(w, name, sizeof name);
+  GetWindowTextA(w, text, sizeof text);
+  if (strcasestr(name, "button") && script->name == text) {
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK clickWindow(HWND w, LPARAM) {
+  if (answered || !IsWindowVisible(w)) return TRUE;
+  HWND button = nullptr;
+  EnumChildWindows(w, findButton, reinterpret_cast<LPARAM>(&button));
+  if (!button) return TRUE;
+  answered = w;
+  char title[256] = "";
+  GetWindowTextA(w, title, sizeof title);
+  script->title = title;
+  RECT r;
+  GetClientRect(button, &r);
+  leftClick(button, r.right / 2, r.bottom / 2);
+  return FALSE;
+}
+
 BOOL CALLBACK answerWindow(HWND w, LPARAM) {
   char name[16] = "";
   GetClassNameA(w, name, sizeof name);
@@ -114,7 +143,7 @@ BOOL CALLBACK answerWindow(HWND w, LPARAM) {
 
 void CALLBACK answerTick(HWND, UINT, UINT_PTR, DWORD) {
   if (!script) return;
-  EnumThreadWindows(GetCurrentThreadId(), answerWindow, 0);
+  EnumThreadWindows(GetCurrentThreadId(), script->clickButton ? clickWindow : answerWindow, 0);
   if (answered && !IsWindow(answered)) script->done = true;
 }
 
@@ -139,4 +168,14 @@ namespace probe {
 void resize(void* w, int width, int height) {
   SetWindowPos(static_cast<HWND>(w), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
 }
+}  // namespace probe
+
+namespace probe {
+OsVersion osVersion() {
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  GetVersionExA(&v);
+  return {v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion, v.szCSDVersion};
+}
+void setEnvironment(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
 }  // namespace probe

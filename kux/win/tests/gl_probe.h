@@ -32,11 +32,14 @@ unsigned long threadId();
 // presses Cancel; a message box that pops up meanwhile (an overwrite or
 // create prompt) is counted and answered Yes.
 struct DialogScript {
-  std::string name;
+  std::string name{};
   bool cancel = false;
   int prompts = 0;
-  std::string title;  // of the dialog answered
+  std::string title{};  // of the dialog answered
   bool done = false;
+  // Instead: a real click on the button of that name (name) in whatever
+  // top-level window shows it.
+  bool clickButton = false;
 };
 void answerDialog(DialogScript* script);
 void stopAnswering();
@@ -45,4 +48,13 @@ void stopAnswering();
 
 namespace probe {
 void resize(void* w, int width, int height);  // SetWindowPos, position kept
+}
+
+namespace probe {
+struct OsVersion {
+  unsigned long platform, major, minor;
+  std::string servicePack;
+};
+OsVersion osVersion();
+void setEnvironment(const char* name, const char* value);  // NULL removes
 }
