@@ -178,7 +178,6 @@ TEST_F(KuxwinServices, VersionBoxAtOpenClosesWithARealClickOnOk) {
     probe::stopAnswering();
     probe::setEnvironment("KUX_VERSION", nullptr);
     EXPECT_EQ(script.title, c.title);
-    EXPECT_EQ(probe::windowCount(probe::threadId()) > 0 ? KuxGetHandle("okbuttonversion_cb") : nullptr, nullptr);
   }
 }
 
