@@ -72,20 +72,6 @@ Rect workArea() {
   return {r.left, r.top, r.right, r.bottom};
 }
 
-namespace {
-BOOL CALLBACK countWindow(HWND, LPARAM count) {
-  ++*reinterpret_cast<int*>(count);
-  return TRUE;
-}
-}  // namespace
-
-int windowCount(unsigned long thread) {
-  int count = 0;
-  EnumThreadWindows(thread, countWindow, reinterpret_cast<LPARAM>(&count));
-  return count;
-}
-
-unsigned long threadId() { return GetCurrentThreadId(); }
 
 namespace {
 

@@ -24,8 +24,6 @@ void releaseContext();            // no context current
 std::vector<Rgb> palette(void* w, int first, int count);  // of the window's context
 Rgb screenPixel(int x, int y);  // of the X screen (ImageMagick's import)
 Rect workArea();
-int windowCount(unsigned long threadId);  // EnumThreadWindows
-unsigned long threadId();
 
 // Answers the next file or folder dialog from a thread timer: types the name
 // into the file field and presses OK (no name: presses OK as it stands), or
