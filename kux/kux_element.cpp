@@ -76,6 +76,10 @@ KuxElement* withOneChild(const char* kind, KuxElement* child) {
 void freeSubtree(KuxElement* e) {
   while (e->firstChild) KuxDestroy(e->firstChild);
   if (e->nativeHandle) kuxDriver().unmap(e);
+  // The driver's unmap runs the class UNMAP of canvas-kind elements only; a
+  // class element of another kind (a timer) never has a native handle and
+  // must still stop before it is freed.
+  if (e->elementClass && e->kind != kuxKindCanvas) kuxClassUnmap(e);
   if (e->kind == kuxKindDialog) {
     kuxDialogListRemove(e);
     kuxShownListRemove(e);  // never leave a freed dialog in the shown list

@@ -127,6 +127,24 @@ TEST_F(KuxClasses, Methods) {
   KuxDestroyClass(c);
 }
 
+// A class element of a kind that is never mapped (a timer is a "user"
+// element) is still unmapped when it is freed, alone or inside a tree.
+TEST_F(KuxClasses, ElementsWithoutNativeHandlesAreUnmappedWhenFreed) {
+  KuxClass* c = KuxCreateClass("ticker", nullptr);
+  KuxSetClassMethod(c, "CREATE", KuxMethod(+[](KuxClass*, void**) { return KuxUser(); }));
+  KuxSetClassMethod(c, "UNMAP", KuxMethod(unmapMethod));
+  KuxSetClassMethod(c, "DESTROY", KuxMethod(destroy));
+  calls.clear();
+  KuxDestroy(KuxCreate("ticker"));
+  EXPECT_EQ(calls, std::vector<std::string>{"unmap"});
+  KuxElement* dialog = KuxDialog(KuxVbox(KuxCreate("ticker"), nullptr));
+  ASSERT_EQ(KuxMap(dialog), 0);
+  calls.clear();
+  KuxDestroy(dialog);
+  EXPECT_EQ(calls, std::vector<std::string>{"unmap"});
+  KuxDestroyClass(c);
+}
+
 TEST_F(KuxClasses, UnsetSlotsDoNothing) {
   KuxClass* c = KuxCreateClass("bare", "");
   KuxSetClassMethod(c, "SETNATURALSIZE", nullptr);

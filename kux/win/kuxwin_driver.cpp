@@ -35,9 +35,14 @@ void openFinish() {
   KuxSetGlobal("WIN_DLGBGCOLOR", dialogBackground);
   kuxwinBrushCacheFree();
   kuxwinHooksInstall();
+  kuxwinTimerOpen();
+  kuxwinFileDlgOpen();
+  if (GetEnvironmentVariableA("KUX_VERSION", nullptr, 0) > 0) kuxwinVersionDialog();
 }
 
 void closeStart() {
+  kuxwinTimerClose();
+  kuxwinFileDlgClose();
   kuxwinTipDestroy();
   kuxwinUnregisterControlClasses();
   kuxwinHwndTableClear();
@@ -220,11 +225,11 @@ const KuxDriver* kuxwinDriver() {
       .open = open,
       .openWindowTable = openWindowTable,
       .moduleHandle = moduleHandle,
-      .osName = nullptr,
-      .screenSize = nullptr,
-      .systemLanguage = nullptr,
-      .computerName = nullptr,
-      .userName = nullptr,
+      .osName = kuxwinOsName,
+      .screenSize = kuxwinScreenSize,
+      .systemLanguage = kuxwinSystemLanguage,
+      .computerName = kuxwinComputerName,
+      .userName = kuxwinUserName,
       .openFinish = openFinish,
       .closeStart = closeStart,
       .closeFinish = closeFinish,

@@ -154,3 +154,17 @@ struct KuxwinMask {
 };
 KuxwinMask* kuxwinMaskOf(KuxElement* e);
 void kuxwinCallMaskCb(KuxElement* e, int flag);
+// ---- System values and the version box (kuxwin_sysinfo.cpp) -------------------------
+const char* kuxwinOsName();
+const char* kuxwinScreenSize();
+const char* kuxwinSystemLanguage();
+const char* kuxwinComputerName();
+const char* kuxwinUserName();
+int kuxwinOsVersion();
+int kuxwinExeSubsystem();
+void kuxwinVersionDialog();
+// ---- Driver classes (kuxwin_timer.cpp, kuxwin_filedlg.cpp) ---------------------------
+void kuxwinTimerOpen();
+void kuxwinTimerClose();
+void kuxwinFileDlgOpen();
+void kuxwinFileDlgClose();

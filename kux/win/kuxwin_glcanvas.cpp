@@ -1,0 +1,180 @@
+// The "glcanvas" class: a canvas whose window carries an OpenGL rendering
+// context with a pixel format chosen from its attributes.
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "kux/win/kuxw_pixelformat.h"
+#include "kux/win/kuxwin_classes.h"
+#include "kux/win/kuxwin_private.h"
+
+static_assert(KUXW_PFD_DOUBLEBUFFER == PFD_DOUBLEBUFFER && KUXW_PFD_STEREO == PFD_STEREO &&
+              KUXW_PFD_DRAW_TO_WINDOW == PFD_DRAW_TO_WINDOW && KUXW_PFD_SUPPORT_OPENGL == PFD_SUPPORT_OPENGL);
+static_assert(KUXW_PFD_TYPE_RGBA == PFD_TYPE_RGBA && KUXW_PFD_TYPE_COLORINDEX == PFD_TYPE_COLORINDEX);
+
+namespace {
+
+constexpr char kDataName[] = "_KUX_GL_INT_DATA";
+
+// What one glcanvas holds from its map to its unmap.
+struct KuxGLData {
+  HDC deviceContext;
+  HGLRC renderingContext;
+  HPALETTE palette;  // colour-index canvases only
+};
+
+// The canvas's own record; parents are never asked.
+KuxGLData* dataOf(KuxElement* e) {
+  return e ? static_cast<KuxGLData*>(kuxTableGet(e->env, kDataName)) : nullptr;
+}
+
+KuxGLData* attachData(KuxElement* e) {
+  auto* data = new KuxGLData{};
+  kuxEnvSetAttribute(e, kDataName, reinterpret_cast<const char*>(data));
+  return data;
+}
+
+void freeData(KuxElement* e) {
+  delete dataOf(e);
+  kuxEnvSetAttribute(e, kDataName, nullptr);
+}
+
+PIXELFORMATDESCRIPTOR descriptorOf(KuxElement* e) {
+  KuxwPixelFormat f = kuxwPixelFormat([e](const char* name) { return KuxGetAttribute(e, name); });
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = f.flags;
+  pfd.iPixelType = f.pixelType;
+  pfd.cColorBits = f.colorBits;
+  pfd.cRedBits = f.redBits;
+  pfd.cRedShift = f.redShift;
+  pfd.cGreenBits = f.greenBits;
+  pfd.cGreenShift = f.greenShift;
+  pfd.cBlueBits = f.blueBits;
+  pfd.cBlueShift = f.blueShift;
+  pfd.cAlphaBits = f.alphaBits;
+  pfd.cAlphaShift = f.alphaShift;
+  pfd.cAccumBits = f.accumBits;
+  pfd.cAccumRedBits = f.accumRedBits;
+  pfd.cAccumGreenBits = f.accumGreenBits;
+  pfd.cAccumBlueBits = f.accumBlueBits;
+  pfd.cAccumAlphaBits = f.accumAlphaBits;
+  pfd.cDepthBits = f.depthBits;
+  pfd.cStencilBits = f.stencilBits;
+  return pfd;
+}
+
+// A palette of 2^colorBits entries, selected and realized in the context.
+HPALETTE makePalette(HDC dc, int colorBits) {
+  LOGPALETTE one{.palVersion = 0x300, .palNumEntries = 1, .palPalEntry = {{255, 255, 255, PC_NOCOLLAPSE}}};
+  HPALETTE palette = CreatePalette(&one);
+  if (!palette) return nullptr;
+  ResizePalette(palette, static_cast<UINT>(kuxwPaletteSize(colorBits)));
+  SelectPalette(dc, palette, FALSE);
+  RealizePalette(dc);
+  return palette;
+}
+
+// 1 when the canvas got its context, else 0 with ERROR or a message.
+int setPixelFormat(KuxElement* e, KuxGLData* data) {
+  PIXELFORMATDESCRIPTOR pfd = descriptorOf(e);
+  data->deviceContext = GetDC(kuxwinWindow(e));
+  int format = ChoosePixelFormat(data->deviceContext, &pfd);
+  if (format == 0) {
+    fputs("No appropriate pixel format\n", stderr);
+    return 0;
+  }
+  SetPixelFormat(data->deviceContext, format, &pfd);
+  data->renderingContext = wglCreateContext(data->deviceContext);
+  if (!data->renderingContext) {
+    KuxSetAttribute(e, "ERROR", "Generic Error");
+    fputs("Could not create a rendering context.\n", stderr);
+    return 0;
+  }
+  PIXELFORMATDESCRIPTOR granted{};
+  DescribePixelFormat(data->deviceContext, format, sizeof granted, &granted);
+  if ((pfd.dwFlags & PFD_STEREO) && !(granted.dwFlags & PFD_STEREO)) {
+    KuxSetAttribute(e, "ERROR", "Stereo not implemented");
+    return 0;
+  }
+  if (pfd.iPixelType == PFD_TYPE_COLORINDEX) data->palette = makePalette(data->deviceContext, granted.cColorBits);
+  return 1;
+}
+
+int defresize(KuxElement* self, int width, int height) {
+  KuxGLMakeCurrent(self);
+  glViewport(0, 0, width, height);
+  return KUX_DEFAULT;
+}
+
+KuxElement* create(KuxClass*, void** parameters) {
+  const char* action = parameters ? static_cast<const char*>(parameters[0]) : nullptr;
+  KuxElement* e = KuxCanvas(action);
+  if (!e) return nullptr;
+  KuxSetAttribute(e, "RESIZE_CB", "defresize");
+  KuxSetFunction("defresize", KuxCallbackOf(defresize));
+  return e;
+}
+
+// The record lives from the map to the unmap: a canvas never mapped has
+// none to leak, and one mapped again gets a fresh one.
+void unmap(KuxElement* e) {
+  KuxGLData* data = dataOf(e);
+  if (!data) return;
+  if (data->renderingContext) {
+    wglMakeCurrent(data->deviceContext, nullptr);
+    wglDeleteContext(data->renderingContext);
+  }
+  if (data->palette) DeleteObject(data->palette);
+  if (data->deviceContext) ReleaseDC(kuxwinWindow(e), data->deviceContext);
+  freeData(e);
+}
+
+int map(KuxElement* e, KuxElement* parent) {
+  kuxDefaultMap(e, parent);
+  if (!kuxwinWindow(e)) return 0;
+  unmap(e);  // a record left from an earlier map is released first
+  return setPixelFormat(e, attachData(e));
+}
+
+void destroy(KuxElement* e) {
+  freeData(e);
+  kuxDefaultDestroy(e);
+}
+
+}  // namespace
+
+void KuxGLCanvasOpen() {
+  KuxClass* c = KuxCreateClass("glcanvas", "n");
+  KuxSetClassMethod(c, "CREATE", reinterpret_cast<KuxMethod>(create));
+  KuxSetClassMethod(c, "DESTROY", reinterpret_cast<KuxMethod>(destroy));
+  KuxSetClassMethod(c, "MAP", reinterpret_cast<KuxMethod>(map));
+  KuxSetClassMethod(c, "UNMAP", reinterpret_cast<KuxMethod>(unmap));
+}
+
+KuxElement* KuxGLCanvas(const char* action) {
+  return KuxCreatep("glcanvas", reinterpret_cast<KuxElement*>(const_cast<char*>(action)), nullptr);
+}
+
+void KuxGLMakeCurrent(KuxElement* e) {
+  if (KuxGLData* data = dataOf(e)) wglMakeCurrent(data->deviceContext, data->renderingContext);
+}
+
+void KuxGLSwapBuffers(KuxElement* e) {
+  if (KuxGLData* data = dataOf(e)) SwapBuffers(data->deviceContext);
+}
+
+void KuxGLPalette(KuxElement* e, int index, float red, float green, float blue) {
+  KuxGLData* data = dataOf(e);
+  if (!data || !data->palette || index < 0) return;
+  auto byte = [](float v) { return static_cast<BYTE>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255); };
+  PALETTEENTRY entry{byte(red), byte(green), byte(blue), PC_NOCOLLAPSE};
+  SetPaletteEntries(data->palette, static_cast<UINT>(index), 1, &entry);
+  UnrealizeObject(data->palette);
+  SelectPalette(data->deviceContext, data->palette, FALSE);
+  RealizePalette(data->deviceContext);
+}

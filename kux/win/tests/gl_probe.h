@@ -1,0 +1,58 @@
+// Read-back for the OpenGL canvas, timer, system value and file dialog
+// tests (winelib; handles travel as void*).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "win_probe.h"
+
+namespace probe {
+
+struct PixelFormat {
+  unsigned long flags;
+  int colorBits, depthBits;
+};
+PixelFormat windowPixelFormat(void* w);  // the format set on the window's context
+enum : unsigned long { PfdDoubleBuffer = 0x1, PfdStereo = 0x2 };
+// Clears the current context's back buffer and reads its pixel (0, 0).
+Rgb clearAndRead(float red, float green, float blue);
+std::array<int, 4> viewport();  // GL_VIEWPORT of the current context
+bool hasCurrentContext();
+void releaseContext();            // no context current
+std::vector<Rgb> palette(void* w, int first, int count);  // of the window's context
+Rgb screenPixel(int x, int y);  // of the X screen (ImageMagick's import)
+Rect workArea();
+
+// Answers the next file or folder dialog from a thread timer: types the name
+// into the file field and presses OK (no name: presses OK as it stands), or
+// presses Cancel; a message box that pops up meanwhile (an overwrite or
+// create prompt) is counted and answered Yes.
+struct DialogScript {
+  std::string name{};
+  bool cancel = false;
+  int prompts = 0;
+  std::string title{};  // of the dialog answered
+  bool done = false;
+  // Instead: a real click on the button of that name (name) in whatever
+  // top-level window shows it.
+  bool clickButton = false;
+};
+void answerDialog(DialogScript* script);
+void stopAnswering();
+
+}  // namespace probe
+
+namespace probe {
+void resize(void* w, int width, int height);  // SetWindowPos, position kept
+}
+
+namespace probe {
+struct OsVersion {
+  unsigned long platform, major, minor;
+  std::string servicePack;
+};
+OsVersion osVersion();
+void setEnvironment(const char* name, const char* value);  // NULL removes
+}

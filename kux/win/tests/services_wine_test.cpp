@@ -1,0 +1,301 @@
+// Timers, system values, the version box and the file dialogs on the real
+// driver under Wine; dialogs are answered from a thread timer or by a real
+// click, as a user would.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gl_probe.h"
+#include "kux/win/kuxwin_classes.h"
+#include "kuxwin_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using KuxwinServices = KuxwinTest;
+
+// Dispatches messages for the time given.
+void runFor(int milliseconds) {
+  auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (Clock::now() < end) probe::settle(2);
+}
+
+std::vector<Clock::time_point> ticksA, ticksB;
+int tickA(KuxElement*) {
+  ticksA.push_back(Clock::now());
+  return KUX_DEFAULT;
+}
+int tickB(KuxElement*) {
+  ticksB.push_back(Clock::now());
+  return KUX_DEFAULT;
+}
+int closeTick(KuxElement*) { return KUX_CLOSE; }
+
+KuxElement* timer(const char* time, const char* action) {
+  KuxElement* t = KuxTimer();
+  KuxSetAttribute(t, "TIME", time);
+  KuxSetAttribute(t, "ACTION_CB", action);
+  return t;
+}
+
+TEST_F(KuxwinServices, SecondTimerKeepsItsPeriodWhenTheFirstStops) {
+  KuxSetFunction("tickA", KuxCallbackOf(tickA));
+  KuxSetFunction("tickB", KuxCallbackOf(tickB));
+  ticksA.clear();
+  ticksB.clear();
+  KuxElement* a = timer("20", "tickA");
+  KuxElement* b = timer("60", "tickB");
+  KuxSetAttribute(a, "RUN", "YES");
+  KuxSetAttribute(b, "RUN", "YES");
+  runFor(100);
+  KuxSetAttribute(a, "RUN", "NO");
+  size_t stoppedAt = ticksA.size();
+  EXPECT_GT(stoppedAt, 0u);
+  ticksB.clear();
+  runFor(620);
+  EXPECT_EQ(ticksA.size(), stoppedAt);
+  ASSERT_GE(ticksB.size(), 7u);
+  double mean = std::chrono::duration<double, std::milli>(ticksB.back() - ticksB.front()).count() /
+                static_cast<double>(ticksB.size() - 1);
+  EXPECT_NEAR(mean, 60, 12);
+  KuxDestroy(a);
+  KuxDestroy(b);
+}
+
+TEST_F(KuxwinServices, CloseFromATimerEndsTheInnermostPopupOrElseTheMainLoop) {
+  KuxSetFunction("closeTick", KuxCallbackOf(closeTick));
+  KuxElement* shown = KuxDialog(KuxLabel("main"));
+  ASSERT_EQ(KuxShow(shown), 0);
+  KuxElement* popup = KuxDialog(KuxLabel("popup"));
+  KuxElement* t = timer("50", "closeTick");
+  KuxSetAttribute(t, "RUN", "YES");
+  auto start = Clock::now();
+  KuxPopup(popup, KUX_CENTER, KUX_CENTER);  // returns at the first tick
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_EQ(KuxMainLoop(), 0);  // ended by the next tick
+  KuxDestroy(t);
+  KuxDestroy(popup);
+  KuxDestroy(shown);
+}
+
+TEST_F(KuxwinServices, DestroyedAndRestartedTimersLeaveNoWindowsTimerBehind) {
+  KuxSetFunction("tickA", KuxCallbackOf(tickA));
+  ticksA.clear();
+  KuxDestroy([] {
+    KuxElement* t = timer("10", "tickA");
+    KuxSetAttribute(t, "RUN", "YES");
+    return t;
+  }());
+  runFor(100);  // a freed element in a slot would be called here
+  EXPECT_TRUE(ticksA.empty());
+
+  KuxElement* t = timer("10", "tickA");
+  KuxSetAttribute(t, "RUN", "YES");
+  KuxSetAttribute(t, "RUN", "YES");
+  KuxSetAttribute(t, "RUN", "NO");
+  runFor(100);
+  EXPECT_TRUE(ticksA.empty());
+  KuxDestroy(t);
+}
+
+int counts[33];
+template <int I>
+int countTick(KuxElement*) {
+  ++counts[I];
+  return KUX_DEFAULT;
+}
+template <int... I>
+void registerCounters(std::integer_sequence<int, I...>) {
+  (KuxSetFunction(("count" + std::to_string(I)).c_str(), KuxCallbackOf(countTick<I>)), ...);
+}
+
+TEST_F(KuxwinServices, AThirtyThirdTimerStartsNothing) {
+  registerCounters(std::make_integer_sequence<int, 33>());
+  std::fill(std::begin(counts), std::end(counts), 0);
+  std::vector<std::string> names;
+  std::vector<KuxElement*> timers;
+  for (int i = 0; i < 33; ++i) names.push_back("count" + std::to_string(i));
+  for (int i = 0; i < 33; ++i) {
+    timers.push_back(timer("15", names[static_cast<size_t>(i)].c_str()));
+    KuxSetAttribute(timers.back(), "RUN", "YES");
+  }
+  runFor(150);
+  for (int i = 0; i < 32; ++i) EXPECT_GT(counts[i], 0) << i;
+  EXPECT_EQ(counts[32], 0);
+  for (KuxElement* t : timers) KuxDestroy(t);
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST_F(KuxwinServices, SystemValuesAgreeWithTheHostAndTheScreen) {
+  probe::Rect work = probe::workArea();
+  std::string size = std::to_string(work.width()) + "x" + std::to_string(work.height());
+  EXPECT_STREQ(KuxGetGlobal("SCREENSIZE"), size.c_str());
+  // Without a task bar the work area is the whole Xvfb screen, as X tells it.
+  std::string xScreen;
+  if (FILE* p = popen("xdpyinfo | awk '/dimensions:/ {print $2; exit}'", "r")) {
+    char line[64] = "";
+    if (fgets(line, sizeof line, p)) xScreen = std::string(line, strcspn(line, "\n"));
+    pclose(p);
+  }
+  EXPECT_EQ(size, xScreen);
+
+  char host[256] = "";
+  gethostname(host, sizeof host);
+  EXPECT_EQ(std::string(KuxGetGlobal("COMPUTERNAME")), upper(host).substr(0, 15));
+  EXPECT_STREQ(KuxGetGlobal("USERNAME"), getpwuid(getuid())->pw_name);
+  EXPECT_EQ(KuxGetGlobal("SYSTEMLANGUAGE"), nullptr);
+
+  probe::OsVersion v = probe::osVersion();
+  ASSERT_NE(KuxGetGlobal("SYSTEM"), nullptr);
+  if (v.platform == 2 && v.major > 5) {  // a version the rule has no name for
+    EXPECT_EQ(std::string(KuxGetGlobal("SYSTEM")), v.servicePack.empty() ? "" : " " + v.servicePack);
+  }
+}
+
+TEST_F(KuxwinServices, VersionBoxAtOpenClosesWithARealClickOnOk) {
+  const struct {
+    const char* language;
+    const char* title;
+  } cases[] = {{"ENGLISH", "KUX/Windows Version"}, {"PORTUGUESE", "Vers\xE3o do KUX/Windows"}};
+  for (const auto& c : cases) {
+    KuxClose();
+    KuxSetLanguage(c.language);
+    probe::setEnvironment("KUX_VERSION", "1");
+    probe::DialogScript script{.name = "Ok", .clickButton = true};
+    probe::answerDialog(&script);
+    ASSERT_EQ(KuxOpen(), 0);  // returns once the box is closed
+    probe::stopAnswering();
+    probe::setEnvironment("KUX_VERSION", nullptr);
+    EXPECT_EQ(script.title, c.title);
+  }
+}
+
+// ---- File dialogs ---------------------------------------------------------------
+
+class KuxwinFileDialogs : public KuxwinTest {
+ protected:
+  void SetUp() override {
+    KuxwinTest::SetUp();
+    work = TELVANO_TEST_WORK_DIR;
+    winWork = windowsName(work);
+    std::ofstream(work + "/old.txt") << "x";
+    std::ofstream(work + "/a.jpg") << "x";
+    std::ofstream(work + "/b.jpg") << "x";
+    remove((work + "/new.txt").c_str());
+  }
+  static std::string windowsName(std::string unix) {
+    std::replace(unix.begin(), unix.end(), '/', '\\');
+    return "Z:" + unix;
+  }
+  // Pops the element up while the script answers.
+  int run(KuxElement* dialog, probe::DialogScript& script) {
+    probe::answerDialog(&script);
+    int result = KuxPopup(dialog, KUX_CENTER, KUX_CENTER);
+    probe::stopAnswering();
+    return result;
+  }
+  KuxElement* dialogOf(const char* type) {
+    KuxElement* d = KuxFileDlg();
+    KuxSetAttribute(d, "DIALOGTYPE", type);
+    KuxStoreAttribute(d, "DIRECTORY", winWork.c_str());
+    return d;
+  }
+  std::string work, winWork;
+};
+
+TEST_F(KuxwinFileDialogs, ExistingNewAndCancelled) {
+  KuxElement* d = dialogOf("OPEN");
+  KuxSetAttribute(d, "TITLE", "pick one");
+  probe::DialogScript pick{.name = winWork + "\\old.txt"};
+  EXPECT_EQ(run(d, pick), 0);
+  EXPECT_EQ(pick.title, "pick one");
+  EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "0");
+  EXPECT_STREQ(KuxGetAttribute(d, "FILEEXIST"), "YES");
+  EXPECT_EQ(std::string(KuxGetAttribute(d, "VALUE")), winWork + "\\old.txt");
+
+  KuxSetAttribute(d, "FILTERUSED", "2");
+  probe::DialogScript cancel{.cancel = true};
+  EXPECT_EQ(run(d, cancel), 0);
+  EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "-1");
+  EXPECT_EQ(KuxGetAttribute(d, "VALUE"), nullptr);
+  EXPECT_EQ(KuxGetAttribute(d, "FILEEXIST"), nullptr);
+  EXPECT_STREQ(KuxGetAttribute(d, "FILTERUSED"), "2");
+  KuxDestroy(d);
+
+  KuxElement* s = dialogOf("SAVE");
+  probe::DialogScript fresh{.name = winWork + "\\new.txt"};
+  EXPECT_EQ(run(s, fresh), 0);
+  EXPECT_STREQ(KuxGetAttribute(s, "STATUS"), "1");
+  EXPECT_STREQ(KuxGetAttribute(s, "FILEEXIST"), "NO");
+  KuxDestroy(s);
+}
+
+TEST_F(KuxwinFileDialogs, FiltersAndSeveralFiles) {
+  KuxElement* d = dialogOf("OPEN");
+  KuxSetAttribute(d, "EXTFILTER", "Image Files|*.gif;*.jpg;*.bmp");
+  probe::DialogScript pick{.name = winWork + "\\a.jpg"};
+  run(d, pick);
+  EXPECT_STREQ(KuxGetAttribute(d, "FILTERUSED"), "1");
+  EXPECT_EQ(std::string(KuxGetAttribute(d, "VALUE")), winWork + "\\a.jpg");
+
+  KuxSetAttribute(d, "MULTIPLEFILES", "YES");
+  probe::DialogScript two{.name = "\"a.jpg\" \"b.jpg\""};
+  run(d, two);
+  EXPECT_EQ(std::string(KuxGetAttribute(d, "VALUE")), winWork + "|a.jpg|b.jpg|");
+  EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "0");
+  KuxDestroy(d);
+}
+
+TEST_F(KuxwinFileDialogs, OverwritePromptOnlyWhenAskedFor) {
+  const struct {
+    const char* noOverwritePrompt;
+    int prompts;
+  } cases[] = {{nullptr, 0}, {"YES", 0}, {"NO", 1}};
+  for (const auto& c : cases) {
+    KuxElement* d = dialogOf("SAVE");
+    KuxSetAttribute(d, "NOOVERWRITEPROMPT", c.noOverwritePrompt);
+    probe::DialogScript save{.name = winWork + "\\old.txt"};
+    run(d, save);
+    EXPECT_EQ(save.prompts, c.prompts) << (c.noOverwritePrompt ? c.noOverwritePrompt : "unset");
+    EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "0");
+    KuxDestroy(d);
+  }
+}
+
+TEST_F(KuxwinFileDialogs, FolderUnknownTypeAndGetFile) {
+  KuxElement* d = dialogOf("DIR");
+  probe::DialogScript ok;
+  EXPECT_EQ(run(d, ok), 0);
+  EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "0");
+  EXPECT_EQ(std::string(KuxGetAttribute(d, "VALUE")), winWork);
+  KuxDestroy(d);
+
+  KuxElement* u = dialogOf("FOLDERS");
+  probe::DialogScript never;
+  EXPECT_EQ(run(u, never), 1);
+  EXPECT_EQ(KuxGetAttribute(u, "STATUS"), nullptr);
+  EXPECT_EQ(never.title, "");
+  KuxDestroy(u);
+
+  char path[2001];
+  snprintf(path, sizeof path, "%s\\*.txt", winWork.c_str());
+  probe::DialogScript pick{.name = winWork + "\\old.txt"};
+  probe::answerDialog(&pick);
+  EXPECT_EQ(KuxGetFile(path), 0);
+  probe::stopAnswering();
+  EXPECT_EQ(std::string(path), winWork + "\\old.txt");
+  EXPECT_EQ(KuxGetFile(nullptr), -3);
+}
+
+}  // namespace
