@@ -1,0 +1,52 @@
+// Read-back of GDI state for the drivers' Wine tests. The tests are plain
+// C++; this is the only place they reach Win32 (compiled as winelib code).
+// Device contexts and GDI handles travel as void*.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vek/vek.h"
+
+namespace vekprobe {
+
+struct Pen {
+  unsigned style;
+  int width;
+  std::uint32_t colour;  // COLORREF
+};
+struct Font {
+  int height, weight, italic, underline, strikeout, escapement;
+  std::string face;
+};
+
+void* dc();  // the active GDI canvas's device context
+std::uint32_t pixel(void* dc, int x, int y);  // 0xRRGGBB
+void* currentPen(void* dc);
+Pen pen(void* dc);
+unsigned brushStyle(void* dc);
+Font font(void* dc);
+int rop2(void* dc);
+int bkMode(void* dc);
+unsigned textAlign(void* dc);
+// The selected clip region's boxes as xmin, ymin, xmax, ymax (exclusive); empty without one.
+std::vector<int> clipBox(void* dc);
+int clipRectCount(void* dc);
+// Entries of the selected palette as 0xRRGGBB.
+std::vector<std::uint32_t> palette(void* dc);
+std::uint32_t blitRop();
+// Replaces a server image's bitmap by an 8-bit one, so its canvases keep palettes.
+void makeEightBit(VekServerImage* image);
+// A top-level window of the client size, shown; destroyed by destroyWindow.
+void* makeWindow(int w, int h);
+void resizeWindow(void* window, int w, int h);
+void destroyWindow(void* window);
+// Presses OK (with the face and style index chosen, when given) or Cancel in
+// the next font dialog, from a timer.
+void answerFontDialog(bool ok, const char* face, int styleIndex);
+// Screen position of a window's client origin.
+void clientOrigin(void* window, int* x, int* y);
+void pump();
+
+}  // namespace vekprobe
