@@ -171,3 +171,16 @@ void pump() {
 }
 
 }  // namespace vekprobe
+
+namespace vekprobe {
+int clipPolyCount() { return vekGdiActiveCanvas()->clipPolyCount; }
+bool patternKept() { return vekGdiActiveCanvas()->patternDc != nullptr; }
+}  // namespace vekprobe
+namespace vekprobe {
+void clientSize(void* window, int* w, int* h) {
+  RECT r = {};
+  GetClientRect(static_cast<HWND>(window), &r);
+  *w = r.right;
+  *h = r.bottom;
+}
+}  // namespace vekprobe

@@ -50,3 +50,11 @@ void clientOrigin(void* window, int* x, int* y);
 void pump();
 
 }  // namespace vekprobe
+
+namespace vekprobe {
+int clipPolyCount();
+bool patternKept();  // whether the driver keeps the pattern bitmap to tile itself
+}  // namespace vekprobe
+namespace vekprobe {
+void clientSize(void* window, int* w, int* h);
+}
