@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -227,6 +232,87 @@ TEST(VekDib, BlendAlphaZeroKeepsAndHalfMixes) {
   vekDibBlendRgba(&t.dib, r, z, z, a, 2, 1);
   EXPECT_EQ(t.red(0, 0), 100);
   EXPECT_EQ(t.red(1, 0), (255 * 128 + 100 * 127) / 255);
+}
+
+// Writes the DIB behind a 14-byte file header, as a .bmp file.
+void writeBmp(const VekDib& dib, const std::string& name) {
+  std::size_t bytes = vekDibBytes(&dib);
+  unsigned char head[14] = {'B', 'M'};
+  put32(head + 2, static_cast<std::uint32_t>(14 + bytes));
+  put32(head + 10, static_cast<std::uint32_t>(14 + (dib.bits - dib.info)));
+  std::ofstream out(name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(head), 14);
+  out.write(reinterpret_cast<const char*>(dib.info), static_cast<std::streamsize>(bytes));
+}
+
+std::vector<unsigned char> slurp(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// RGB bytes, top row first, as bmptopnm and PIL read the file.
+std::vector<unsigned char> viaBmptopnm(const std::string& bmp) {
+  std::string cmd = "bmptopnm " + bmp + " 2>/dev/null | pnmtoplainpnm > " + bmp + ".ppm";
+  if (std::system(cmd.c_str()) != 0) return {};
+  std::ifstream in(bmp + ".ppm");
+  std::string magic;
+  int w, h, max;
+  in >> magic >> w >> h >> max;
+  std::vector<unsigned char> rgb;
+  for (int v; in >> v;) rgb.push_back(static_cast<unsigned char>(v));
+  return rgb;
+}
+
+std::vector<unsigned char> viaPil(const std::string& bmp) {
+  std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                    "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" " +
+                    bmp + " " + bmp + ".rgb";
+  if (std::system(cmd.c_str()) != 0) return {};
+  return slurp(bmp + ".rgb");
+}
+
+TEST(VekDib, FileWithHeaderReadsTheSameInBmptopnmAndPil) {
+  if (std::system("command -v bmptopnm >/dev/null && /usr/bin/python3 -c 'import PIL' 2>/dev/null"))
+    GTEST_SKIP() << "bmptopnm or PIL missing";
+  constexpr int w = 5, h = 3;  // odd width: padded rows
+  unsigned char r[w * h], g[w * h], b[w * h], index[w * h];
+  std::vector<VekColor> colours(256);
+  for (int i = 0; i < w * h; ++i) {
+    r[i] = static_cast<unsigned char>(17 * i);
+    g[i] = static_cast<unsigned char>(255 - 9 * i);
+    b[i] = static_cast<unsigned char>(i * i);
+    index[i] = static_cast<unsigned char>(i % 7);
+  }
+  for (int i = 0; i < 256; ++i) colours[i] = static_cast<VekColor>(i * 0x0a0b0c);
+  // Expected bytes: image row 0 is the bottom, files list the top row first.
+  std::vector<unsigned char> rgbWant, mapWant;
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      int i = y * w + x;
+      rgbWant.insert(rgbWant.end(), {r[i], g[i], b[i]});
+      VekColor c = colours[index[i]];
+      mapWant.insert(mapWant.end(), {static_cast<unsigned char>(c >> 16),
+                                     static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)});
+    }
+  VekDib rgb;
+  rgb.width = w;
+  rgb.height = h;
+  ASSERT_EQ(vekDibCreate(&rgb), 1);
+  vekDibFromRgb(&rgb, r, g, b);
+  writeBmp(rgb, "rgb.bmp");
+  VekDib map;
+  map.width = w;
+  map.height = h;
+  map.type = 1;
+  ASSERT_EQ(vekDibCreate(&map), 1);
+  vekDibFromMap(&map, index, colours.data());
+  writeBmp(map, "map.bmp");
+  EXPECT_EQ(viaBmptopnm("rgb.bmp"), rgbWant);
+  EXPECT_EQ(viaPil("rgb.bmp"), rgbWant);
+  EXPECT_EQ(viaBmptopnm("map.bmp"), mapWant);
+  EXPECT_EQ(viaPil("map.bmp"), mapWant);
+  vekDibFree(&rgb);
+  vekDibFree(&map);
 }
 
 }  // namespace
