@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -415,6 +418,156 @@ TEST_F(VekwinTest, ImagePutsAndReads) {
   // Off the canvas: nothing drawn, no crash.
   vekPutImageRgb(3, 2, r, g, b, -50, -50, 0, 0);
   vekPutImageRgb(3, 2, r, g, b, W - 1, H + 1, 6, 4);
+}
+
+// ---- Cross-driver comparisons with ImageMagick -------------------------------
+
+struct Picture {
+  std::vector<unsigned char> r, g, b;
+};
+
+// The active canvas read back as planes (row 0 at the bottom).
+Picture readBack() {
+  Picture p{std::vector<unsigned char>(W * H), std::vector<unsigned char>(W * H),
+            std::vector<unsigned char>(W * H)};
+  vekGetImageRgb(p.r.data(), p.g.data(), p.b.data(), 0, 0, W, H);
+  return p;
+}
+
+void writePpm(const Picture& p, const std::string& name) {
+  std::ofstream out(name, std::ios::binary);
+  out << "P6\n" << W << " " << H << "\n255\n";
+  for (int y = H - 1; y >= 0; --y)
+    for (int x = 0; x < W; ++x) {
+      int i = y * W + x;
+      out.put(static_cast<char>(p.r[i])).put(static_cast<char>(p.g[i])).put(static_cast<char>(p.b[i]));
+    }
+}
+
+// ImageMagick's count of differing pixels, or -1 when it cannot tell.
+long compareAe(const std::string& a, const std::string& b) {
+  std::string cmd = "compare -metric AE " + a + " " + b + " null: 2>&1";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (!pipe) return -1;
+  double ae = -1;
+  if (std::fscanf(pipe, "%lf", &ae) != 1) ae = -1;
+  pclose(pipe);
+  return static_cast<long>(ae);
+}
+
+// Differing pixels that lie more than one pixel from any edge of the
+// software picture (where a pixel's 3 x 3 neighbourhood is all one colour).
+int farFromOutline(const Picture& gdi, const Picture& soft) {
+  auto colour = [](const Picture& p, int x, int y) {
+    int i = y * W + x;
+    return p.r[i] << 16 | p.g[i] << 8 | p.b[i];
+  };
+  int far = 0;
+  for (int y = 1; y < H - 1; ++y)
+    for (int x = 1; x < W - 1; ++x) {
+      if (colour(gdi, x, y) == colour(soft, x, y)) continue;
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          edge |= colour(soft, x + dx, y + dy) != colour(soft, x, y);
+      far += !edge;
+    }
+  return far;
+}
+
+class VekwinCrossDriver : public VekwinTest {
+ protected:
+  // Draws the scene on the server-image canvas and on an Image RGB canvas
+  // with the same simulation bits; returns both pictures.
+  std::pair<Picture, Picture> both(void (*scene)(), int simulate) {
+    Picture pictures[2];
+    VekCanvas rgb = vekCreateCanvasf(vekContextImageRgb(), "%dx%d", W, H);
+    VekCanvas canvases[2] = {memory, rgb};
+    for (int k = 0; k < 2; ++k) {
+      vekActivate(canvases[k]);
+      vekSimulate(simulate);
+      vekWriteMode(VEK_WRITE_REPLACE);
+      whiteCanvas();
+      scene();
+      pictures[k] = readBack();
+    }
+    vekKillCanvas(rgb);
+    vekActivate(memory);
+    return {pictures[0], pictures[1]};
+  }
+  long ae(const std::pair<Picture, Picture>& p, const char* name) {
+    writePpm(p.first, std::string(name) + "_gdi.ppm");
+    writePpm(p.second, std::string(name) + "_rgb.ppm");
+    return compareAe(std::string(name) + "_gdi.ppm", std::string(name) + "_rgb.ppm");
+  }
+};
+
+void boxesLinesAndPuts() {
+  vekForeground(kRed);
+  vekBox(10, 59, 10, 39);
+  vekForeground(0x2040c0);
+  vekLine(5, 80, 150, 80);
+  vekLine(170, 5, 170, 140);
+  vekRect(70, 120, 20, 60);
+  unsigned char r[12], g[12], b[12];
+  for (int i = 0; i < 12; ++i) {
+    r[i] = static_cast<unsigned char>(20 * i);
+    g[i] = 100;
+    b[i] = static_cast<unsigned char>(255 - 20 * i);
+  }
+  vekPutImageRgb(4, 3, r, g, b, 20, 100, 0, 0);
+  vekPutImageRgb(4, 3, r, g, b, 40, 100, 4, 3);  // scaled puts are GDI's own stretching
+  VekServerImage* s = vekCreateServerImage(30, 20);
+  vekGetServerImage(s, 5, 5);
+  vekPutServerImage(s, 120, 110);
+  vekKillServerImage(s);
+}
+
+void curvedAndClipped() {
+  vekForeground(0x008000);
+  vekLine(3, 3, 190, 120);
+  vekBegin(VEK_POLY_FILL);
+  for (auto [x, y] : {std::pair{20, 30}, {80, 10}, {60, 70}, {30, 55}}) vekVertex(x, y);
+  vekEnd();
+  vekForeground(0x800080);
+  vekArc(120, 70, 60, 40, 20, 250);
+  vekSector(150, 110, 50, 50, 30, 200);
+  vekBegin(VEK_POLY_CLOSED_LINES);
+  for (auto [x, y] : {std::pair{100, 10}, {190, 20}, {170, 50}}) vekVertex(x, y);
+  vekEnd();
+}
+
+void markedAndClipped() {
+  curvedAndClipped();
+  vekForeground(0);
+  vekMark(30, 120);
+  vekMark(60, 130);
+  vekClipArea(90, 160, 20, 100);
+  vekClip(VEK_CLIP_AREA);
+  vekForeground(0xc04000);
+  vekBox(0, W - 1, 60, 70);
+  vekLine(0, 0, W - 1, H - 1);
+  vekClip(VEK_CLIP_OFF);
+}
+
+TEST_F(VekwinCrossDriver, BoxesAxisLinesAndPutsAreIdentical) {
+  EXPECT_EQ(ae(both(boxesLinesAndPuts, 0), "puts"), 0);
+}
+
+TEST_F(VekwinCrossDriver, SimulatedPrimitivesAreIdentical) {
+  int all = VEK_SIM_MARK | VEK_SIM_LINE | VEK_SIM_RECT | VEK_SIM_BOX | VEK_SIM_POLYGON |
+            VEK_SIM_POLYLINE | VEK_SIM_ARC | VEK_SIM_SECTOR | VEK_SIM_CLIP_AREA | VEK_SIM_CLIP_POLYGON;
+  EXPECT_EQ(ae(both(markedAndClipped, all), "simulated"), 0);
+}
+
+TEST_F(VekwinCrossDriver, GdiCurvesDifferOnlyAtTheOutline) {
+  auto pictures = both(curvedAndClipped, 0);
+  long differing = ae(pictures, "gdi_curves");
+  int far = farFromOutline(pictures.first, pictures.second);
+  std::printf("GDI against software: %ld pixels differ, %d more than 1 px from the outline\n",
+              differing, far);
+  EXPECT_GE(differing, 0);
+  EXPECT_EQ(far, 0);
 }
 
 }  // namespace
