@@ -570,4 +570,27 @@ TEST_F(VekwinCrossDriver, GdiCurvesDifferOnlyAtTheOutline) {
   EXPECT_EQ(far, 0);
 }
 
+TEST_F(VekwinCrossDriver, DoubleBufferedPictureEqualsTheScreenshot) {
+  whiteCanvas();
+  markedAndClipped();
+  boxesLinesAndPuts();
+  Picture drawn = readBack();
+  writePpm(drawn, "buffer.ppm");
+  vekActivate(screen);
+  vekPutServerImage(image, 0, 0);  // bottom-left of the window's client area
+  vekFlush();
+  vekprobe::pump();
+  void* window = const_cast<char*>(KuxGetAttribute(element, "WID"));
+  int x, y, cw, ch;
+  vekprobe::clientOrigin(window, &x, &y);
+  vekprobe::clientSize(window, &cw, &ch);
+  vekprobe::sync();
+  std::string cmd = "import -window root -crop " + std::to_string(W) + "x" + std::to_string(H) +
+                    "+" + std::to_string(x) + "+" + std::to_string(y + ch - H) +
+                    " +repage shot.ppm";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(compareAe("buffer.ppm", "shot.ppm"), 0);
+  vekActivate(memory);
+}
+
 }  // namespace

@@ -184,3 +184,11 @@ void clientSize(void* window, int* w, int* h) {
   *h = r.bottom;
 }
 }  // namespace vekprobe
+namespace vekprobe {
+void sync() {
+  GdiFlush();
+  pump();
+  Sleep(100);
+  pump();
+}
+}  // namespace vekprobe

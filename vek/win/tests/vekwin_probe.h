@@ -58,3 +58,6 @@ bool patternKept();  // whether the driver keeps the pattern bitmap to tile itse
 namespace vekprobe {
 void clientSize(void* window, int* w, int* h);
 }
+namespace vekprobe {
+void sync();  // GDI flushed and the X server caught up
+}
