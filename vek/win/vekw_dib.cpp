@@ -166,12 +166,16 @@ void vekDibFromRgbRect(VekDib* dib, const unsigned char* r, const unsigned char*
                        const unsigned char* b, int x, int y, int iw) {
   int stride = vekDibRowBytes(dib->width, 24);
   for (int j = 0; j < dib->height; ++j) {
-    unsigned char* p = dib->bits + static_cast<std::size_t>(j) * stride;
+    // Planes and rows never overlap: tell the compiler, so it interleaves in wide steps.
+    unsigned char* __restrict p = dib->bits + static_cast<std::size_t>(j) * stride;
     std::size_t s = static_cast<std::size_t>(y + j) * iw + x;
-    for (int i = 0; i < dib->width; ++i, ++s) {
-      *p++ = b[s];
-      *p++ = g[s];
-      *p++ = r[s];
+    const unsigned char* __restrict rr = r + s;
+    const unsigned char* __restrict gg = g + s;
+    const unsigned char* __restrict bb = b + s;
+    for (int i = 0; i < dib->width; ++i) {
+      p[3 * i] = bb[i];
+      p[3 * i + 1] = gg[i];
+      p[3 * i + 2] = rr[i];
     }
   }
 }
