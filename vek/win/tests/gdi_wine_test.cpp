@@ -593,4 +593,40 @@ TEST_F(VekwinCrossDriver, DoubleBufferedPictureEqualsTheScreenshot) {
   vekActivate(memory);
 }
 
+TEST_F(VekwinTest, TextMetricsMatchFreeType) {
+  // FreeType (through PIL) on the Liberation files Wine gives for the faces.
+  // GDI advances by whole pixels: the extent is the sum of rounded advances.
+  // Below about 16 pixels the hinter widens glyphs, so those sizes differ.
+  const char* dir = "/usr/share/fonts/truetype/liberation2/";
+  const char* sample = "Telvano 123 Wij";
+  const struct {
+    int typeface;
+    const char* file;
+  } faces[] = {{VEK_FACE_HELVETICA, "LiberationSans-Regular.ttf"},
+               {VEK_FACE_TIMES, "LiberationSerif-Regular.ttf"},
+               {VEK_FACE_COURIER, "LiberationMono-Regular.ttf"}};
+  for (const auto& f : faces)
+    for (int pixels : {20, 32}) {
+      SCOPED_TRACE(std::string(f.file) + " " + std::to_string(pixels));
+      std::string cmd = std::string("/usr/bin/python3 -c \"import sys; from PIL import ImageFont; ") +
+                        "t = ImageFont.truetype(sys.argv[1], int(sys.argv[2])); a, d = t.getmetrics(); " +
+                        "print(a, d, sum(round(t.getlength(c)) for c in sys.argv[3]))\" " + dir + f.file + " " +
+                        std::to_string(pixels) + " '" + sample + "' 2>/dev/null";
+      FILE* pipe = popen(cmd.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      int ascent = 0, descent = 0;
+      double width = 0;
+      int read = std::fscanf(pipe, "%d %d %lf", &ascent, &descent, &width);
+      pclose(pipe);
+      if (read != 3) GTEST_SKIP() << "no PIL or no Liberation fonts";
+      vekFont(f.typeface, VEK_STYLE_PLAIN, -pixels);
+      int gdiAscent, gdiDescent, gdiWidth;
+      vekFontMetrics(nullptr, nullptr, &gdiAscent, &gdiDescent);
+      vekTextSize(sample, &gdiWidth, nullptr);
+      EXPECT_NEAR(gdiAscent, ascent, 1);
+      EXPECT_NEAR(gdiDescent, descent, 1);
+      EXPECT_NEAR(gdiWidth, width, 1.0);
+    }
+}
+
 }  // namespace
