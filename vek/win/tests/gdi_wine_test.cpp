@@ -193,6 +193,44 @@ TEST_F(VekwinTest, SixteenPixelPatternTiledOnWindows95) {
   }
 }
 
+TEST_F(VekwinTest, Win32sAndWindows95Branches) {
+  // Windows 95: a polyline of 20000 points goes in pieces that share their
+  // end points, so the segment across the first join is drawn.
+  vekGdiSetPlatform(1);
+  whiteCanvas();
+  vekForeground(kRed);
+  vekBegin(VEK_POLY_OPEN_LINES);
+  for (int i = 0; i < 20000; ++i) vekVertex(i < 15000 ? 10 : 100, 50);
+  vekEnd();
+  EXPECT_EQ(count(kRed, 0, W - 1, 50, 50), 90);  // Polyline leaves out the last point
+  // A driver-tiled sector: the pattern fills the pie and nothing outside it.
+  std::vector<VekColor> pattern(12 * 12, 0x0000ff);
+  vekPattern(12, 12, pattern.data());
+  vekInteriorStyle(VEK_INTERIOR_PATTERN);
+  vekSector(100, 100, 60, 60, 0, 90);
+  EXPECT_EQ(at(110, 110), 0x0000ffu);  // inside the quarter
+  EXPECT_EQ(at(90, 110), kWhite);       // the next quarter
+  EXPECT_EQ(at(110, 90), kWhite);
+  EXPECT_EQ(at(129, 129), kWhite);      // box corner, outside the ellipse
+  vekInteriorStyle(VEK_INTERIOR_SOLID);
+  // Win32s: pixels through SetPixel.
+  vekGdiSetPlatform(0);
+  vekPixel(5, 5, 0x00ff00);
+  EXPECT_EQ(at(5, 5), 0x00ff00u);
+}
+
+TEST_F(VekwinTest, FontsFolderFromTheRegistry) {
+  const char unterminated[] = {'C', ':', '\\', 'F', 'o', 'n', 't', 's'};
+  vekprobe::setFontsValue(unterminated, sizeof unterminated);
+  EXPECT_STREQ(vekWindowsFontsFolder(), "C:/Fonts");
+  vekprobe::setFontsValue("", 0);
+  EXPECT_STREQ(vekWindowsFontsFolder(), "");
+  vekprobe::setFontsValue(nullptr, 0);
+  EXPECT_STREQ(vekWindowsFontsFolder(), "");
+  vekprobe::setFontsValue("C:\\windows\\Fonts", 17);
+  EXPECT_STREQ(vekWindowsFontsFolder(), "C:/windows/Fonts");
+}
+
 TEST_F(VekwinTest, FontsFromTypefacesAndTexts) {
   double xRes = 0;
   {

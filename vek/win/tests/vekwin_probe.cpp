@@ -33,7 +33,6 @@ void CALLBACK answerTimer(HWND, UINT, UINT_PTR id, DWORD) {
   PostMessageA(dialog, WM_COMMAND, answer.ok ? IDOK : IDCANCEL, 0);
 }
 
-LRESULT CALLBACK plainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 }  // namespace
 
 void* dc() { return vekGdiActiveCanvas()->dc; }
@@ -122,33 +121,10 @@ void makeEightBit(VekServerImage* image) {
   gdi->bpp = 8;
 }
 
-void* makeWindow(int w, int hgt) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = plainProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "vekprobe";
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    RegisterClassA(&wc);
-    registered = true;
-  }
-  RECT r = {0, 0, w, hgt};
-  AdjustWindowRect(&r, WS_POPUP, FALSE);
-  HWND window = CreateWindowA("vekprobe", "vekprobe", WS_POPUP | WS_VISIBLE, 10, 10,
-                              r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
-  UpdateWindow(window);
-  pump();
-  return window;
-}
-
 void resizeWindow(void* window, int w, int hgt) {
   SetWindowPos(static_cast<HWND>(window), nullptr, 0, 0, w, hgt, SWP_NOMOVE | SWP_NOZORDER);
   pump();
 }
-
-void destroyWindow(void* window) { DestroyWindow(static_cast<HWND>(window)); }
 
 void answerFontDialog(bool ok, const char* face, int styleIndex) {
   answer = {ok, face ? face : "", styleIndex};
@@ -170,25 +146,32 @@ void pump() {
   }
 }
 
-}  // namespace vekprobe
 
-namespace vekprobe {
 int clipPolyCount() { return vekGdiActiveCanvas()->clipPolyCount; }
 bool patternKept() { return vekGdiActiveCanvas()->patternDc != nullptr; }
-}  // namespace vekprobe
-namespace vekprobe {
+
 void clientSize(void* window, int* w, int* h) {
   RECT r = {};
   GetClientRect(static_cast<HWND>(window), &r);
   *w = r.right;
   *h = r.bottom;
 }
-}  // namespace vekprobe
-namespace vekprobe {
+
 void sync() {
   GdiFlush();
   pump();
   Sleep(100);
   pump();
 }
+void setFontsValue(const char* bytes, int length) {
+  HKEY key;
+  RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                  0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  if (bytes)
+    RegSetValueExA(key, "Fonts", 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes), static_cast<DWORD>(length));
+  else
+    RegDeleteValueA(key, "Fonts");
+  RegCloseKey(key);
+}
+
 }  // namespace vekprobe

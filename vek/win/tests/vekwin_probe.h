@@ -38,10 +38,7 @@ std::vector<std::uint32_t> palette(void* dc);
 std::uint32_t blitRop();
 // Replaces a server image's bitmap by an 8-bit one, so its canvases keep palettes.
 void makeEightBit(VekServerImage* image);
-// A top-level window of the client size, shown; destroyed by destroyWindow.
-void* makeWindow(int w, int h);
 void resizeWindow(void* window, int w, int h);
-void destroyWindow(void* window);
 // Presses OK (with the face and style index chosen, when given) or Cancel in
 // the next font dialog, from a timer.
 void answerFontDialog(bool ok, const char* face, int styleIndex);
@@ -49,15 +46,12 @@ void answerFontDialog(bool ok, const char* face, int styleIndex);
 void clientOrigin(void* window, int* x, int* y);
 void pump();
 
-}  // namespace vekprobe
-
-namespace vekprobe {
 int clipPolyCount();
 bool patternKept();  // whether the driver keeps the pattern bitmap to tile itself
-}  // namespace vekprobe
-namespace vekprobe {
 void clientSize(void* window, int* w, int* h);
-}
-namespace vekprobe {
 void sync();  // GDI flushed and the X server caught up
-}
+// Sets the current user's "Fonts" shell folder to the bytes given (no NUL
+// added); a null value deletes it.
+void setFontsValue(const char* bytes, int length);
+
+}  // namespace vekprobe
