@@ -433,7 +433,7 @@ int lineWidth(int width) {
 
 void palette(int n, const VekColor* colours, int) {
   VekGdiCanvas* c = gc();
-  if (rec()->bpp > 8 || n <= 0 || n > 256) return;
+  if (rec()->bpp > 8 || n <= 0) return;
   int system = n < 246 ? 10 : 0;
   int total = n + system;
   std::vector<unsigned char> block(sizeof(LOGPALETTE) + total * sizeof(PALETTEENTRY));

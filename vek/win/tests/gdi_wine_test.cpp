@@ -287,11 +287,10 @@ TEST_F(VekwinTest, OrientationAlignmentAndXorText) {
   vekTextOrientation(300);
   EXPECT_EQ(vekprobe::font(vekprobe::dc()).escapement, 3000);
   vekTextOrientation(30);
-  void* once = vekGetAttribute("HDC");
-  auto before = vekprobe::font(vekprobe::dc());
-  vekTextOrientation(30);
-  EXPECT_EQ(vekGetAttribute("HDC"), once);
-  EXPECT_EQ(vekprobe::font(vekprobe::dc()).escapement, before.escapement);
+  void* once = vekprobe::currentFont(vekprobe::dc());
+  vekTextOrientation(30);  // the same angle: no new font
+  EXPECT_EQ(vekprobe::currentFont(vekprobe::dc()), once);
+  EXPECT_EQ(vekprobe::font(vekprobe::dc()).escapement, 300);
   vekTextOrientation(0);
 
   // Centre alignment puts the middle of the ink at y.

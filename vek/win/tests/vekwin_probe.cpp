@@ -38,6 +38,7 @@ void CALLBACK answerTimer(HWND, UINT, UINT_PTR id, DWORD) {
 void* dc() { return vekGdiActiveCanvas()->dc; }
 std::uint32_t pixel(void* dc, int x, int y) { return rgb(GetPixel(h(dc), x, y)); }
 void* currentPen(void* dc) { return GetCurrentObject(h(dc), OBJ_PEN); }
+void* currentFont(void* dc) { return GetCurrentObject(h(dc), OBJ_FONT); }
 
 Pen pen(void* dc) {
   HGDIOBJ p = GetCurrentObject(h(dc), OBJ_PEN);

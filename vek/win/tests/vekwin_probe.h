@@ -24,6 +24,7 @@ struct Font {
 void* dc();  // the active GDI canvas's device context
 std::uint32_t pixel(void* dc, int x, int y);  // 0xRRGGBB
 void* currentPen(void* dc);
+void* currentFont(void* dc);
 Pen pen(void* dc);
 unsigned brushStyle(void* dc);
 Font font(void* dc);
