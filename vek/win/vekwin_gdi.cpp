@@ -353,9 +353,11 @@ void setClipPolygon(int* points, int n) {
   points[2 * n] = points[0];
   points[2 * n + 1] = points[1];
   std::vector<int> kept = vekGdiCompactPolygon(points, n);
+  auto* copy = static_cast<int*>(std::malloc((kept.size() + 2) * sizeof(int)));
+  if (!copy) return;  // the clip polygon in force stays
+  std::memcpy(copy, kept.data(), kept.size() * sizeof(int));
   std::free(c->clipPoly);
-  c->clipPoly = static_cast<int*>(std::malloc(kept.size() * sizeof(int) + 2 * sizeof(int)));
-  std::memcpy(c->clipPoly, kept.data(), kept.size() * sizeof(int));
+  c->clipPoly = copy;
   c->clipPolyCount = static_cast<int>(kept.size() / 2);
   if (rec()->clipMode == VEK_CLIP_POLYGON) setClip(VEK_CLIP_POLYGON);
 }

@@ -180,11 +180,15 @@ void xorText(int x, int y, const char* text) {
   // Carry the aligned point to the middle of the text: along the text by
   // half the width, across it by half the height or to the baseline.
   int al = r->textAlignment;
-  if (isEast(al)) x -= static_cast<int>(w / 2 * cs), y += static_cast<int>(w / 2 * sn);
-  if (isWest(al)) x += static_cast<int>(w / 2 * cs), y -= static_cast<int>(w / 2 * sn);
-  if (isNorth(al)) x += static_cast<int>(h / 2 * sn), y += static_cast<int>(h / 2 * cs);
-  if (isSouth(al)) x -= static_cast<int>(h / 2 * sn), y -= static_cast<int>(h / 2 * cs);
-  if (isBase(al)) x -= static_cast<int>(d * sn), y -= static_cast<int>(d * cs);
+  auto move = [&](double along, double across) {
+    x += static_cast<int>(along * cs) + static_cast<int>(across * sn);
+    y += -static_cast<int>(along * sn) + static_cast<int>(across * cs);
+  };
+  if (isEast(al)) move(-w / 2, 0);
+  if (isWest(al)) move(w / 2, 0);
+  if (isNorth(al)) move(0, h / 2);
+  if (isSouth(al)) move(0, -(h / 2));
+  if (isBase(al)) move(0, -d);
   if (W <= 0 || H <= 0) return;
   int left = x - W / 2, top = y + H / 2 - H;
   HDC memory = CreateCompatibleDC(c->dc);
