@@ -315,6 +315,17 @@ TEST_F(VekwinTest, OrientationAlignmentAndXorText) {
   vekText(10, 20, "XOR");
   EXPECT_EQ(count(kRed), 41 * 41);
   EXPECT_EQ(count(kWhite), W * H - 41 * 41);
+  // Rotated XOR text through its bitmap, for side, corner and base alignments.
+  vekTextOrientation(45);
+  for (int alignment : {VEK_ALIGN_NORTH, VEK_ALIGN_SOUTH_EAST, VEK_ALIGN_CENTER, VEK_ALIGN_BASE_LEFT}) {
+    vekTextAlignment(alignment);
+    vekText(100, 75, "Rotated");
+    EXPECT_GT(count(0x00ffff), 10) << alignment;
+    vekText(100, 75, "Rotated");
+    EXPECT_EQ(count(kWhite), W * H - 41 * 41) << alignment;
+  }
+  vekTextOrientation(0);
+  vekTextAlignment(VEK_ALIGN_BASE_LEFT);
   vekSetAttribute("SIMXORTEXT", const_cast<char*>("0"));
   vekText(60, 60, "XOR");
   EXPECT_GT(count(kRed, 55, W - 1, 0, H - 1), 10);
