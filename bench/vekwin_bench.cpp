@@ -14,7 +14,6 @@
 #include "kux/kux_private.h"
 #include "kux/win/kuxwin.h"
 #include "vek/vek.h"
-#include "vek/win/vekwin.h"
 #include "vek/win/vekwin_private.h"
 
 namespace {
@@ -48,10 +47,10 @@ int main() {
   KuxSetAttribute(element, "RASTERSIZE", "300x200");
   KuxElement* dialog = KuxDialog(element);
   KuxShow(dialog);
-  VekCanvas screen = vekCreateCanvas(vekwinContextKuxCanvas(), element);
+  VekCanvas screen = vekCreateCanvas(vekContextKuxCanvas(), element);
   vekActivate(screen);
   VekServerImage* image = vekCreateServerImage(kWidth, kHeight);
-  VekCanvas memory = vekCreateCanvas(vekwinContextServerImage(), image);
+  VekCanvas memory = vekCreateCanvas(vekContextServerImage(), image);
   if (!screen || !image || !memory) {
     std::fprintf(stderr, "no canvas: %p %p %p\n", static_cast<void*>(screen), static_cast<void*>(image), static_cast<void*>(memory));
     return 1;
