@@ -1,0 +1,178 @@
+// Winelib side of the Wine tests' read-back.
+#include "vekwin_probe.h"
+
+#include "vek/win/vekwin_private.h"
+
+namespace vekprobe {
+
+namespace {
+HDC h(void* dc) { return static_cast<HDC>(dc); }
+std::uint32_t rgb(COLORREF c) { return GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); }
+
+struct DialogAnswer {
+  bool ok;
+  std::string face;
+  int style;
+} answer;
+
+void CALLBACK answerTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND dialog = FindWindowA("#32770", nullptr);
+  if (!dialog) return;
+  KillTimer(nullptr, id);
+  if (answer.ok && !answer.face.empty()) {
+    HWND faces = GetDlgItem(dialog, 0x470);
+    SendMessageA(faces, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                 reinterpret_cast<LPARAM>(answer.face.c_str()));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELCHANGE), reinterpret_cast<LPARAM>(faces));
+  }
+  if (answer.ok && answer.style >= 0) {
+    HWND styles = GetDlgItem(dialog, 0x471);
+    SendMessageA(styles, CB_SETCURSEL, static_cast<WPARAM>(answer.style), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(0x471, CBN_SELCHANGE), reinterpret_cast<LPARAM>(styles));
+  }
+  PostMessageA(dialog, WM_COMMAND, answer.ok ? IDOK : IDCANCEL, 0);
+}
+
+}  // namespace
+
+void* dc() { return vekGdiActiveCanvas()->dc; }
+std::uint32_t pixel(void* dc, int x, int y) { return rgb(GetPixel(h(dc), x, y)); }
+void* currentPen(void* dc) { return GetCurrentObject(h(dc), OBJ_PEN); }
+void* currentFont(void* dc) { return GetCurrentObject(h(dc), OBJ_FONT); }
+
+Pen pen(void* dc) {
+  HGDIOBJ p = GetCurrentObject(h(dc), OBJ_PEN);
+  if (GetObjectType(p) == OBJ_EXTPEN) {
+    EXTLOGPEN e = {};
+    GetObjectA(p, sizeof e, &e);
+    return {e.elpPenStyle, static_cast<int>(e.elpWidth), e.elpColor};
+  }
+  LOGPEN l = {};
+  GetObjectA(p, sizeof l, &l);
+  return {l.lopnStyle, l.lopnWidth.x, l.lopnColor};
+}
+
+unsigned brushStyle(void* dc) {
+  LOGBRUSH b = {};
+  GetObjectA(GetCurrentObject(h(dc), OBJ_BRUSH), sizeof b, &b);
+  return b.lbStyle;
+}
+
+Font font(void* dc) {
+  LOGFONTA f = {};
+  GetObjectA(GetCurrentObject(h(dc), OBJ_FONT), sizeof f, &f);
+  return {f.lfHeight, f.lfWeight, f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfEscapement,
+          f.lfFaceName};
+}
+
+int rop2(void* dc) { return GetROP2(h(dc)); }
+int bkMode(void* dc) { return GetBkMode(h(dc)); }
+unsigned textAlign(void* dc) { return GetTextAlign(h(dc)); }
+
+std::vector<int> clipBox(void* dc) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  std::vector<int> box;
+  if (GetClipRgn(h(dc), region) == 1) {
+    RECT r;
+    GetRgnBox(region, &r);
+    box = {r.left, r.top, r.right, r.bottom};
+  }
+  DeleteObject(region);
+  return box;
+}
+
+int clipRectCount(void* dc) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  int n = 0;
+  if (GetClipRgn(h(dc), region) == 1) {
+    DWORD size = GetRegionData(region, 0, nullptr);
+    std::vector<unsigned char> data(size);
+    GetRegionData(region, size, reinterpret_cast<RGNDATA*>(data.data()));
+    n = static_cast<int>(reinterpret_cast<RGNDATA*>(data.data())->rdh.nCount);
+  }
+  DeleteObject(region);
+  return n;
+}
+
+std::vector<std::uint32_t> palette(void* dc) {
+  HPALETTE p = static_cast<HPALETTE>(GetCurrentObject(h(dc), OBJ_PAL));
+  std::vector<PALETTEENTRY> entries(GetPaletteEntries(p, 0, 0, nullptr));
+  GetPaletteEntries(p, 0, static_cast<UINT>(entries.size()), entries.data());
+  std::vector<std::uint32_t> out;
+  for (const PALETTEENTRY& e : entries)
+    out.push_back(static_cast<std::uint32_t>(e.peRed) << 16 | e.peGreen << 8 | e.peBlue |
+                  static_cast<std::uint32_t>(e.peFlags) << 24);
+  return out;
+}
+
+std::uint32_t blitRop() { return vekGdiActiveCanvas()->blitRop; }
+
+void makeEightBit(VekServerImage* image) {
+  auto* gdi = static_cast<VekGdiServerImage*>(image->image);
+  std::vector<unsigned char> block(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
+  info->bmiHeader = {sizeof(BITMAPINFOHEADER), gdi->width, gdi->height, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+  for (int i = 0; i < 256; ++i)
+    info->bmiColors[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  void* bits = nullptr;
+  HBITMAP eight = CreateDIBSection(gdi->dc, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  SelectObject(gdi->dc, eight);
+  DeleteObject(gdi->bitmap);
+  gdi->bitmap = eight;
+  gdi->bpp = 8;
+}
+
+void resizeWindow(void* window, int w, int hgt) {
+  SetWindowPos(static_cast<HWND>(window), nullptr, 0, 0, w, hgt, SWP_NOMOVE | SWP_NOZORDER);
+  pump();
+}
+
+void answerFontDialog(bool ok, const char* face, int styleIndex) {
+  answer = {ok, face ? face : "", styleIndex};
+  SetTimer(nullptr, 0, 50, answerTimer);
+}
+
+void clientOrigin(void* window, int* x, int* y) {
+  POINT p = {0, 0};
+  ClientToScreen(static_cast<HWND>(window), &p);
+  *x = p.x;
+  *y = p.y;
+}
+
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+
+int clipPolyCount() { return vekGdiActiveCanvas()->clipPolyCount; }
+bool patternKept() { return vekGdiActiveCanvas()->patternDc != nullptr; }
+
+void clientSize(void* window, int* w, int* h) {
+  RECT r = {};
+  GetClientRect(static_cast<HWND>(window), &r);
+  *w = r.right;
+  *h = r.bottom;
+}
+
+void sync() {
+  GdiFlush();
+  pump();
+  Sleep(100);
+  pump();
+}
+void setFontsValue(const char* bytes, int length) {
+  HKEY key;
+  RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                  0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  if (bytes)
+    RegSetValueExA(key, "Fonts", 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes), static_cast<DWORD>(length));
+  else
+    RegDeleteValueA(key, "Fonts");
+  RegCloseKey(key);
+}
+
+}  // namespace vekprobe
