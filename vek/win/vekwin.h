@@ -4,6 +4,8 @@
 // library "vekwin".
 #pragma once
 
+#include <string>
+
 #include "vek/vek.h"
 
 // Also reached through vekContextServerImage / vekContextKuxCanvas.
@@ -19,4 +21,5 @@ void vekGdiSetPlatform(int platform);
 // or HKEY_LOCAL_MACHINE (root 1) into buffer; 1 or 0.
 int vekRegistryString(int root, const char* subKey, const char* name, char buffer[512]);
 // The "Fonts" shell folder with slashes, read on every call; empty when unreadable.
-const char* vekWindowsFontsFolder();
+// Replaces the portable build's empty folder (the text units' font lookup).
+std::string vekWindowsFontsFolder();

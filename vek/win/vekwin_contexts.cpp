@@ -176,7 +176,6 @@ VekContext kuxCanvasContext{
 };
 VekContext* kuxCanvasCell = &kuxCanvasContext;
 
-char fontsFolder[512];
 
 }  // namespace
 
@@ -207,12 +206,10 @@ int vekRegistryString(int root, const char* subKey, const char* name, char buffe
   return n > 0;
 }
 
-const char* vekWindowsFontsFolder() {
+std::string vekWindowsFontsFolder() {
   char value[512];
-  std::string folder;
-  if (vekRegistryString(0, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                        "Fonts", value))
-    folder = vekGdiFontsFolderValue(value, std::strlen(value));
-  std::snprintf(fontsFolder, sizeof fontsFolder, "%s", folder.c_str());
-  return fontsFolder;
+  if (!vekRegistryString(0, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                         "Fonts", value))
+    return {};
+  return vekGdiFontsFolderValue(value, std::strlen(value));
 }

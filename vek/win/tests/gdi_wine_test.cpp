@@ -222,13 +222,13 @@ TEST_F(VekwinTest, Win32sAndWindows95Branches) {
 TEST_F(VekwinTest, FontsFolderFromTheRegistry) {
   const char unterminated[] = {'C', ':', '\\', 'F', 'o', 'n', 't', 's'};
   vekprobe::setFontsValue(unterminated, sizeof unterminated);
-  EXPECT_STREQ(vekWindowsFontsFolder(), "C:/Fonts");
+  EXPECT_EQ(vekWindowsFontsFolder(), "C:/Fonts");
   vekprobe::setFontsValue("", 0);
-  EXPECT_STREQ(vekWindowsFontsFolder(), "");
+  EXPECT_EQ(vekWindowsFontsFolder(), "");
   vekprobe::setFontsValue(nullptr, 0);
-  EXPECT_STREQ(vekWindowsFontsFolder(), "");
+  EXPECT_EQ(vekWindowsFontsFolder(), "");
   vekprobe::setFontsValue("C:\\windows\\Fonts", 17);
-  EXPECT_STREQ(vekWindowsFontsFolder(), "C:/windows/Fonts");
+  EXPECT_EQ(vekWindowsFontsFolder(), "C:/windows/Fonts");
 }
 
 TEST_F(VekwinTest, FontsFromTypefacesAndTexts) {
