@@ -15,8 +15,9 @@ std::string kuxwMenuLabel(const char* title, int keyCode) {
   std::string label = title ? title : "";
   if (keyCode <= 0) return label;
   size_t at = label.find(static_cast<char>(keyCode));
-  if (at != std::string::npos) label.insert(at, "&");
-  return label;
+  if (at == std::string::npos) return label;
+  // Built by concatenation: g++ 12 warns falsely (-Wrestrict) on an insert here.
+  return label.substr(0, at) + '&' + label.substr(at);
 }
 
 int kuxwMenuKeyCode(const char* keyName) {
