@@ -1,0 +1,21 @@
+// The whole application opened once per test program (the first OpenGL
+// drawing of a process costs about a second), its main window shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "app/win/windows.h"
+#include "kux/kux.h"
+#include "shell_probe.h"
+
+class ShellApp : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(open_application());
+    KuxShow(main_dialog);
+    shell_probe::settle(100);
+  }
+  static void TearDownTestSuite() { close_application(); }
+  static void* wid(KuxElement* e) { return const_cast<char*>(KuxGetAttribute(e, "WID")); }
+};

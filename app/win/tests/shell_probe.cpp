@@ -1,0 +1,104 @@
+#include "shell_probe.h"
+
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+
+namespace shell_probe {
+
+namespace {
+
+HWND hwnd(void* w) { return static_cast<HWND>(w); }
+
+std::vector<MenuEntry> entriesOf(HMENU menu) {
+  std::vector<MenuEntry> out;
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    MenuEntry entry;
+    char label[256] = "";
+    GetMenuStringA(menu, UINT(i), label, sizeof label, MF_BYPOSITION);
+    entry.label = label;
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      entry.children = entriesOf(sub);
+    } else {
+      entry.id = GetMenuItemID(menu, i);
+    }
+    out.push_back(entry);
+  }
+  return out;
+}
+
+std::string importCommand(Rect a, const char* output) {
+  char command[256];
+  snprintf(command, sizeof command, "import -window root -crop %dx%d+%d+%d -depth 8 %s 2>/dev/null",
+           a.width, a.height, a.left, a.top, output);
+  return command;
+}
+
+}  // namespace
+
+std::vector<MenuEntry> menuBar(void* window) {
+  HMENU bar = GetMenu(hwnd(window));
+  return bar ? entriesOf(bar) : std::vector<MenuEntry>{};
+}
+
+void command(void* window, unsigned id) { SendMessageA(hwnd(window), WM_COMMAND, id, 0); }
+
+Rect screenRect(void* window) {
+  RECT r{};
+  GetClientRect(hwnd(window), &r);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd(window), &origin);
+  return {origin.x, origin.y, r.right - r.left, r.bottom - r.top};
+}
+
+std::vector<unsigned char> grabScreen(Rect area) {
+  std::vector<unsigned char> rgb(size_t(area.width) * size_t(area.height) * 3);
+  FILE* p = popen(importCommand(area, "rgb:-").c_str(), "r");
+  if (!p) return {};
+  const size_t got = fread(rgb.data(), 1, rgb.size(), p);
+  pclose(p);
+  if (got != rgb.size()) return {};
+  return rgb;
+}
+
+bool saveScreen(Rect area, const std::string& path) {
+  return system(importCommand(area, ("png:" + path).c_str()).c_str()) == 0;
+}
+
+std::string windowText(void* window) {
+  char text[256] = "";
+  GetWindowTextA(hwnd(window), text, sizeof text);
+  return text;
+}
+
+void settle(int milliseconds) {
+  MSG message;
+  auto pump = [&] {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  };
+  pump();
+  GdiFlush();
+  Sleep(DWORD(milliseconds));
+  pump();
+}
+
+std::vector<unsigned char> readBackBuffer(int width, int height) {
+  std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
+  glFinish();
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
+}
+
+unsigned long windowStyle(void* window) { return GetWindowLongA(hwnd(window), GWL_STYLE); }
+
+unsigned glError() { return glGetError(); }
+bool hasCurrentContext() { return wglGetCurrentContext() != nullptr; }
+
+}  // namespace shell_probe

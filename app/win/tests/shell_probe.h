@@ -1,0 +1,43 @@
+// Win32 and X read-back for the application's window tests (winelib; the
+// tests themselves are plain C++). Window and menu handles travel as void*.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace shell_probe {
+
+// One entry of a menu as Windows holds it: its text ("" for a separator),
+// its command id and the entries of its submenu.
+struct MenuEntry {
+  std::string label;
+  unsigned id = 0;
+  std::vector<MenuEntry> children;
+};
+// The window's menu bar, read with GetMenu and GetMenuStringA.
+std::vector<MenuEntry> menuBar(void* window);
+// The menu command as a click on the item sends it (handled before return).
+void command(void* window, unsigned id);
+
+struct Rect {
+  int left, top, width, height;
+};
+// The client area in screen pixels.
+Rect screenRect(void* window);
+// The screen area as an RGB picture, top row first, from the X server
+// (ImageMagick's import), not from the program; empty on failure.
+std::vector<unsigned char> grabScreen(Rect area);
+// Writes the screen area as a PNG file; true on success.
+bool saveScreen(Rect area, const std::string& path);
+
+std::string windowText(void* window);
+
+// Handles the queued messages, waits, handles them again.
+void settle(int milliseconds);
+// The current context's back buffer, width x height RGB, bottom row first.
+std::vector<unsigned char> readBackBuffer(int width, int height);
+unsigned long windowStyle(void* window);
+unsigned glError();  // glGetError of the current context
+bool hasCurrentContext();
+
+}  // namespace shell_probe

@@ -1,0 +1,170 @@
+// Start-up of the whole application: the main window and its white canvas,
+// the menu bar as Windows holds it, and each menu command reaching the
+// function registered under its item's name.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/win/main_view.h"
+#include "app/win/shell_callbacks.h"
+#include "field/field_model.h"
+#include "shell_app_fixture.h"
+
+namespace {
+
+using shell_probe::MenuEntry;
+
+// The main menu bar: texts in order ("" a separator) and each item's ACTION.
+struct Expected {
+  const char* label;
+  const char* action;  // null for a separator or a submenu
+  std::vector<Expected> children;
+};
+const Expected kSeparator{"", nullptr, {}};
+
+const std::vector<Expected> kMainMenu = {
+    {"File", nullptr,
+     {{"Load Scene", "load_cena_cb", {}}, kSeparator,
+      {"Load Image", "load_imag_cb", {}}, {"Load Reference Points", "load_refpto_cb", {}},
+      {"Load Object Points", "load_objpto_cb", {}}, kSeparator,
+      {"Capture Image", "capture_img_cb", {}}, kSeparator, {"Save Scene", "save_cena_cb", {}},
+      kSeparator, {"Save Reference Points", "save_refpto_cb", {}},
+      {"Save Object Points", "save_objpto_cb", {}}, kSeparator,
+      {"Export HTML", "export_html_cb", {}}, kSeparator, {"Exit", "exit_cb", {}}}},
+    {"Edit", nullptr,
+     {{"Find Reference Points", "encrefpto_cb", {}},
+      {"Parameters", nullptr,
+       {{"General Parameters", "geralparam_cb", {}},
+        {"Laplacian of Gaussian", "laplacparam_cb", {}}}},
+      kSeparator, {"Add Reference Points", "adrefpto_cb", {}},
+      {"Add Object Points", "adobjpto_cb", {}}, kSeparator,
+      {"Remove Last Object Point", nullptr,
+       {{"Team A", "remobjptotimea_cb", {}}, {"Team B", "remobjptotimeb_cb", {}},
+        {"Referee", "remobjptoarbo_cb", {}}, {"Ball", "remobjptobola_cb", {}}}},
+      {"Remove Last Reference Point", "remrefpto_cb", {}}, kSeparator,
+      {"Remove All Reference Point", "remallrefpto_cb", {}},
+      {"Remove All Object Points", "remallobjpto_cb", {}}, kSeparator,
+      {"Select Color of Team A", "cortimea_cb", {}}, {"Select Color of Team B", "cortimeb_cb", {}},
+      kSeparator, {"Dimensions of the Official Field", "dimcampo_cb", {}}}},
+    {"View", nullptr,
+     {{"Reference Points", "visrefpto_cb", {}}, {"Object Points", "visobjpto_cb", {}},
+      {"Field Lines", "vislinhacampo_cb", {}}, kSeparator,
+      {"Make 3D Scene", nullptr, {{"Mono", "gerarmod_cb", {}}, {"Stereo", "gerarmodstr_cb", {}}}}}},
+    {"Measures", nullptr,
+     {{"Distance Between Two Points", "disptos_cb", {}},
+      {"Offline Verification", "linhaimp_cb", {}}}},
+    {"Help", nullptr, {{"Help", "ajuda_cb", {}}, kSeparator, {"About", "sobre_cb", {}}}},
+};
+
+// Leaf items: the Windows entry beside the expected one, walked together.
+void leaves(const std::vector<Expected>& expected, const std::vector<MenuEntry>& actual,
+            std::vector<std::pair<const Expected*, const MenuEntry*>>* out) {
+  for (size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
+    if (!expected[i].children.empty())
+      leaves(expected[i].children, actual[i].children, out);
+    else if (expected[i].action)
+      out->push_back({&expected[i], &actual[i]});
+  }
+}
+
+void expectSameTexts(const std::vector<Expected>& expected, const std::vector<MenuEntry>& actual,
+                     const std::string& path) {
+  std::vector<std::string> want, got;
+  for (const Expected& e : expected) want.push_back(e.label);
+  for (const MenuEntry& e : actual) got.push_back(e.label);
+  EXPECT_EQ(got, want) << "in " << path;
+  for (size_t i = 0; i < std::min(expected.size(), actual.size()); ++i)
+    if (!expected[i].children.empty())
+      expectSameTexts(expected[i].children, actual[i].children, path + " > " + expected[i].label);
+}
+
+// A distinct recording function per menu item: it notes its own index.
+int recorded = -1;
+template <int I>
+int record(KuxElement*) {
+  recorded = I;
+  return KUX_DEFAULT;
+}
+template <size_t... I>
+constexpr auto recorders(std::index_sequence<I...>) {
+  return std::vector<KuxCallback>{KuxCallbackOf(record<int(I)>)...};
+}
+
+TEST_F(ShellApp, MainWindowShowsAWhiteCanvasBeforeAnyPicture) {
+  void* window = wid(main_dialog);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(shell_probe::windowText(window), "Telvano");
+  // Neither resized nor maximised.
+  const unsigned long kThickFrame = 0x00040000, kMaximizeBox = 0x00010000;
+  EXPECT_EQ(shell_probe::windowStyle(window) & (kThickFrame | kMaximizeBox), 0u);
+  shell_probe::Rect canvas = shell_probe::screenRect(wid(main_canvas));
+  EXPECT_EQ(canvas.width, 320);
+  EXPECT_EQ(canvas.height, 240);
+
+  make_current(main_canvas);
+  draw_main_view();
+  std::vector<unsigned char> pixels = shell_probe::readBackBuffer(320, 240);
+  EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](unsigned char c) { return c == 255; }));
+  EXPECT_EQ(shell_probe::glError(), 0u);
+  redraw_main_view();
+  EXPECT_EQ(shell_probe::glError(), 0u);
+  shell_probe::settle(100);
+  shell_probe::saveScreen(shell_probe::screenRect(window), TELVANO_TEST_WORK_DIR "/start.png");
+}
+
+TEST_F(ShellApp, MenuBarHoldsTheTextsInOrderAndEachItemCallsItsFunction) {
+  void* window = wid(main_dialog);
+  std::vector<MenuEntry> bar = shell_probe::menuBar(window);
+  expectSameTexts(kMainMenu, bar, "the menu bar");
+
+  std::vector<std::pair<const Expected*, const MenuEntry*>> items;
+  leaves(kMainMenu, bar, &items);
+  ASSERT_EQ(items.size(), 34u);
+  const std::vector<KuxCallback> recorder = recorders(std::make_index_sequence<34>());
+  for (size_t i = 0; i < items.size(); ++i) KuxSetFunction(items[i].first->action, recorder[i]);
+  for (size_t i = 0; i < items.size(); ++i) {
+    recorded = -1;
+    shell_probe::command(window, items[i].second->id);
+    EXPECT_EQ(recorded, int(i)) << items[i].first->label << " should call "
+                                << items[i].first->action;
+  }
+  register_callbacks(window_callbacks());
+}
+
+TEST_F(ShellApp, RemoveLastObjectPointTeamBRemovesATeamBPoint) {
+  std::vector<MenuEntry> bar = shell_probe::menuBar(wid(main_dialog));
+  ASSERT_GE(bar.size(), 2u);
+  ASSERT_GE(bar[1].children.size(), 7u);
+  const MenuEntry& remove = bar[1].children[6];
+  ASSERT_EQ(remove.label, "Remove Last Object Point");
+  ASSERT_EQ(remove.children.size(), 4u);
+  clear_object_points();
+  add_team_a_point(10, 10);
+  add_team_b_point(20, 20);
+  add_team_b_point(30, 30);
+  shell_probe::command(wid(main_dialog), remove.children[1].id);
+  EXPECT_EQ(ObjectPoints.team_a_count, 1);
+  EXPECT_EQ(ObjectPoints.team_b_count, 1);
+  EXPECT_EQ(ObjectPoints.team_b_image[0].x, 20);
+  clear_object_points();
+}
+
+TEST_F(ShellApp, ViewTogglesFlipTheirFlagsAndTwiceReturn) {
+  struct Toggle {
+    int (*callback)(KuxElement*);
+    int* flag;
+  };
+  for (Toggle t : {Toggle{visrefpto_cb, &show_reference_points},
+                   Toggle{visobjpto_cb, &show_object_points},
+                   Toggle{vislinhacampo_cb, &show_field_lines}}) {
+    const int before = *t.flag;
+    EXPECT_EQ(t.callback(nullptr), KUX_DEFAULT);
+    EXPECT_EQ(*t.flag, 1 - before);
+    EXPECT_EQ(shell_probe::glError(), 0u);  // each toggle redrew
+    t.callback(nullptr);
+    EXPECT_EQ(*t.flag, before);
+  }
+}
+
+}  // namespace
