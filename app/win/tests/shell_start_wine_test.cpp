@@ -6,7 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include <set>
+
+#include "app/win/capture_dialog.h"
+#include "app/win/dialogs.h"
 #include "app/win/main_view.h"
+#include "app/win/scene_3d.h"
 #include "app/win/shell_callbacks.h"
 #include "field/field_model.h"
 #include "shell_app_fixture.h"
@@ -165,6 +170,49 @@ TEST_F(ShellApp, ViewTogglesFlipTheirFlagsAndTwiceReturn) {
     t.callback(nullptr);
     EXPECT_EQ(*t.flag, before);
   }
+}
+
+// The application's callback table in its order: 63 names.
+const char* const kCallbackNames[] = {
+    "load_cena_cb", "load_imag_cb", "load_refpto_cb", "load_objpto_cb", "capture_img_cb",
+    "save_cena_cb", "save_refpto_cb", "save_objpto_cb", "export_html_cb", "save_vrml_cb",
+    "save_result_cb", "exit_cb", "encrefpto_cb", "adrefpto_cb", "adobjpto_cb", "remrefpto_cb",
+    "remobjptotimea_cb", "remobjptotimeb_cb", "remobjptobola_cb", "remobjptoarbo_cb",
+    "remallrefpto_cb", "remallobjpto_cb", "cortimea_cb", "cortimeb_cb", "dimcampo_cb",
+    "visrefpto_cb", "visobjpto_cb", "vislinhacampo_cb", "gerarmod_cb", "gerarmodstr_cb",
+    "geralparam_cb", "laplacparam_cb", "disptos_cb", "linhaimp_cb", "ajuda_cb", "sobre_cb",
+    "redraw_cb", "button_cb", "close_cb", "redraw_refpto_cb", "okrefpto_cb",
+    "cancelarrefpto_cb", "button_refpto_cb", "close_refpto_cb", "redraw_3D_cb", "kany3D_cb",
+    "salva3D_cb", "redraw_3DStereo_cb", "kany3Dstereo_cb", "ok_laplac_param_cb",
+    "cancela_laplac_param_cb", "find_valor_cb", "ok_valor_cb", "laplacmove_cb",
+    "redrawlaplac_cb", "exitcapture_cb", "capture_cb", "videoformat_cb", "videosource_cb",
+    "videodisplay_cb", "compression_cb", "device_cb", "closecapture_cb"};
+static_assert(std::size(kCallbackNames) == 63);
+
+// Needs every unit's rows: on a branch where the dialogs, the 3D windows or
+// the capture dialog are still stubs, it is skipped.
+TEST_F(ShellApp, CallbackTableBindsSixtyThreeNamesToSixtyOneFunctions) {
+  if (dialog_callbacks().empty() || scene_callbacks().empty() || capture_callbacks().empty())
+    GTEST_SKIP() << "the dialogs', 3D windows' or capture dialog's rows are not built yet";
+  std::set<std::string> registered;
+  for (const CallbackRow& row : core_callbacks()) registered.insert(row.name);
+  for (const CallbackRow& row : window_callbacks()) registered.insert(row.name);
+  EXPECT_EQ(registered, std::set<std::string>(std::begin(kCallbackNames), std::end(kCallbackNames)));
+
+  std::set<KuxCallback> functions;
+  for (const char* name : kCallbackNames) {
+    KuxCallback f = KuxGetFunction(name);
+    EXPECT_NE(f, nullptr) << name;
+    functions.insert(f);
+  }
+  EXPECT_EQ(functions.size(), 61u);
+  EXPECT_EQ(KuxGetFunction("close_refpto_cb"), KuxGetFunction("cancelarrefpto_cb"));
+  EXPECT_EQ(KuxGetFunction("closecapture_cb"), KuxGetFunction("exitcapture_cb"));
+  for (const CallbackRow& row : core_callbacks()) EXPECT_EQ(KuxGetFunction(row.name), row.function);
+  for (const CallbackRow& row : shell_callbacks()) EXPECT_EQ(KuxGetFunction(row.name), row.function);
+  // Named by the threshold and capture dialogs, registered under no function.
+  for (const char* name : {"buttonlaplac_cb", "closelaplac_cb", "redrawcapture_cb"})
+    EXPECT_EQ(KuxGetFunction(name), nullptr) << name;
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// The main view on the broadcast frames: the picture drawn whole and the
+// reference markers centred on the clicked landmarks, checked against the
+// pictures as PIL decodes them (main_view_check.py).
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/picture_input.h"
+#include "app/win/main_view.h"
+#include "field/field_model.h"
+#include "shell_app_fixture.h"
+
+namespace {
+
+constexpr int kFrames = 18;
+
+struct Click {
+  int landmark;
+  Point2 at;
+};
+
+std::string framePath(int n, const char* extension) {
+  char name[64];
+  snprintf(name, sizeof name, "/data/broadcast/frame%02d.%s", n, extension);
+  return std::string(TELVANO_SHARED_DIR) + name;
+}
+
+std::vector<Click> readClicks(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<Click> clicks;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    Click c;
+    std::istringstream(line) >> c.landmark >> c.at.x >> c.at.y;
+    clicks.push_back(c);
+  }
+  return clicks;
+}
+
+// The frame as the current picture with its clicks as reference points.
+void loadFrame(int n, const std::vector<Click>& clicks) {
+  LoadedPicture picture;
+  std::string problem;
+  ASSERT_TRUE(load_image_file(framePath(n, "jpg"), &picture, &problem)) << problem;
+  install_picture(std::move(picture));
+  image_loaded = 1;
+  ref_count = 0;
+  for (const Click& c : clicks) {
+    ref_world[ref_count] = FieldModel.landmarks[c.landmark];
+    ref_image[ref_count] = c.at;
+    ++ref_count;
+  }
+}
+
+// Runs the oracle; its output.
+std::string runCheck(const char* what, const std::string& manifest) {
+  std::string command = std::string(TELVANO_PYTHON) + " " + TELVANO_TEST_SOURCE_DIR +
+                        "/main_view_check.py " + what + " " + manifest;
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+double lastValue(const std::string& out, const std::string& key) {
+  const size_t at = out.rfind(key + " ");
+  return at == std::string::npos ? -1.0 : std::stod(out.substr(at + key.size() + 1));
+}
+
+TEST_F(ShellApp, ReferenceMarkersCentreOnTheClicksOfEveryBroadcastFrame) {
+  const std::string manifest = TELVANO_TEST_WORK_DIR "/crosses.txt";
+  std::ofstream list(manifest);
+  show_reference_points = 1;
+  for (int n = 1; n <= kFrames; ++n) {
+    const std::vector<Click> clicks = readClicks(framePath(n, "txt"));
+    loadFrame(n, clicks);
+    shell_probe::settle(20);
+    const shell_probe::Rect canvas = shell_probe::screenRect(wid(main_canvas));
+    ASSERT_EQ(canvas.width, image_width);
+    ASSERT_EQ(canvas.height, image_height);
+    make_current(main_canvas);
+    draw_main_view();
+    std::vector<unsigned char> drawn = shell_probe::readBackBuffer(image_width, image_height);
+    EXPECT_EQ(shell_probe::glError(), 0u) << "frame " << n;
+    const std::string raw = TELVANO_TEST_WORK_DIR "/frame" + std::to_string(n) + ".rgb";
+    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(drawn.data()),
+                                               std::streamsize(drawn.size()));
+    list << raw << ' ' << framePath(n, "jpg") << ' ' << image_width << ' ' << image_height;
+    for (const Click& c : clicks) list << ' ' << c.at.x << ',' << c.at.y;
+    list << '\n';
+  }
+  list.close();
+  show_reference_points = 0;
+  const std::string out = runCheck("crosses", manifest);
+  RecordProperty("oracle", out);
+  EXPECT_GE(lastValue(out, "worst"), 0.0) << out;
+  EXPECT_LE(lastValue(out, "worst"), 1.0) << out;
+  EXPECT_GE(lastValue(out, "stray"), 0.0) << out;
+  EXPECT_LT(lastValue(out, "stray"), 0.001) << out;
+  printf("%s", out.c_str());
+}
+
+}  // namespace
