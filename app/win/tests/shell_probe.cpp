@@ -36,7 +36,69 @@ std::string importCommand(Rect a, const char* output) {
   return command;
 }
 
+struct Watch {
+  std::string title, png;
+  SeenWindow* seen;
+  bool shownBefore;
+} watch;
+
+BOOL CALLBACK noteChild(HWND child, LPARAM) {
+  char text[256] = "";
+  GetWindowTextA(child, text, sizeof text);
+  if (*text) watch.seen->texts.push_back(text);
+  return TRUE;
+}
+
+void CALLBACK closeWhenShownTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND w = FindWindowA(nullptr, watch.title.c_str());
+  if (!w || !IsWindowVisible(w)) return;
+  if (!watch.shownBefore) {  // painted by the next tick
+    watch.shownBefore = true;
+    return;
+  }
+  KillTimer(nullptr, id);
+  RECT r{};
+  GetWindowRect(w, &r);
+  watch.seen->found = true;
+  watch.seen->frame = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  EnumChildWindows(w, noteChild, 0);
+  saveScreen(watch.seen->frame, watch.png);
+  PostMessageA(w, WM_CLOSE, 0, 0);
+}
+
 }  // namespace
+
+void closeWhenShown(const char* title, const std::string& png, SeenWindow* seen) {
+  watch = {title, png, seen, false};
+  SetTimer(nullptr, 0, 100, closeWhenShownTimer);
+}
+
+namespace {
+// A Windows thread: Win32 calls need one (a bare std::thread has no Wine
+// thread block).
+DWORD WINAPI pressOk(void* title) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (HWND w = FindWindowA(nullptr, static_cast<const char*>(title))) {
+      PostMessageA(w, WM_COMMAND, IDOK, 0);  // its only button
+      return 0;
+    }
+    Sleep(100);
+  }
+  return 1;
+}
+}  // namespace
+
+void* pressOkWhenShown(const char* title) {
+  return CreateThread(nullptr, 0, pressOk, const_cast<char*>(title), 0, nullptr);
+}
+
+bool joinThread(void* thread) {
+  DWORD status = 1;
+  WaitForSingleObject(thread, INFINITE);
+  GetExitCodeThread(thread, &status);
+  CloseHandle(thread);
+  return status == 0;
+}
 
 std::vector<MenuEntry> menuBar(void* window) {
   HMENU bar = GetMenu(hwnd(window));

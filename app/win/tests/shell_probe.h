@@ -32,6 +32,23 @@ bool saveScreen(Rect area, const std::string& path);
 
 std::string windowText(void* window);
 
+// What closeWhenShown saw of the window it closed.
+struct SeenWindow {
+  bool found = false;
+  Rect frame{};                       // window rectangle, screen pixels
+  std::vector<std::string> texts{};   // texts of its child windows, in order
+};
+// From a timer on this thread's loop: once a top-level window of that title
+// is shown, notes it in *seen, saves its screen picture as a PNG file, and
+// closes it as its close box does.
+void closeWhenShown(const char* title, const std::string& png, SeenWindow* seen);
+
+// From a thread of its own: waits up to 10 s for a message box of that
+// title (of any process, such as Windows Help's) and presses its OK button.
+void* pressOkWhenShown(const char* title);
+// Waits for the thread's end; true when it found its window.
+bool joinThread(void* thread);
+
 // Handles the queued messages, waits, handles them again.
 void settle(int milliseconds);
 // The current context's back buffer, width x height RGB, bottom row first.

@@ -172,6 +172,25 @@ TEST_F(ShellApp, ViewTogglesFlipTheirFlagsAndTwiceReturn) {
   }
 }
 
+TEST_F(ShellApp, AboutBoxShowsAtTheTopLeftAndEndsWithItsCloseBox) {
+  shell_probe::SeenWindow about;
+  shell_probe::closeWhenShown("About", TELVANO_TEST_WORK_DIR "/about.png", &about);
+  EXPECT_EQ(sobre_cb(nullptr), KUX_DEFAULT);  // returns once the box is closed
+  ASSERT_TRUE(about.found);
+  EXPECT_EQ(about.frame.left, 0);
+  EXPECT_EQ(about.frame.top, 0);
+  for (const char* text : {"by", "Telvano 2.0"})
+    EXPECT_NE(std::find(about.texts.begin(), about.texts.end(), text), about.texts.end()) << text;
+}
+
+TEST_F(ShellApp, HelpOpensWindowsHelpWhichReportsTheMissingFile) {
+  // No help file ships: Windows Help says so in its own box, which holds
+  // the call until it is closed.
+  void* answer = shell_probe::pressOkWhenShown("ERROR");
+  EXPECT_EQ(ajuda_cb(nullptr), KUX_DEFAULT);
+  EXPECT_TRUE(shell_probe::joinThread(answer));
+}
+
 // The application's callback table in its order: 63 names.
 const char* const kCallbackNames[] = {
     "load_cena_cb", "load_imag_cb", "load_refpto_cb", "load_objpto_cb", "capture_img_cb",
