@@ -1,6 +1,7 @@
-// The main view on the broadcast frames: the picture drawn whole and the
-// reference markers centred on the clicked landmarks, checked against the
-// pictures as PIL decodes them (main_view_check.py).
+// The main view on the broadcast frames: the picture drawn whole, the
+// reference markers centred on the clicked landmarks and the pitch lines
+// through the camera, checked against the pictures as PIL decodes them and
+// the pitch model projected by numpy (main_view_check.py).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,8 @@
 
 #include "app/picture_input.h"
 #include "app/win/main_view.h"
+#include "app/win/scene_3d.h"
+#include "field/camera.h"
 #include "field/field_model.h"
 #include "shell_app_fixture.h"
 
@@ -73,10 +76,10 @@ double lastValue(const std::string& out, const std::string& key) {
   return at == std::string::npos ? -1.0 : std::stod(out.substr(at + key.size() + 1));
 }
 
-TEST_F(ShellApp, ReferenceMarkersCentreOnTheClicksOfEveryBroadcastFrame) {
-  const std::string manifest = TELVANO_TEST_WORK_DIR "/crosses.txt";
+// Draws every frame with its clicks as reference points and the overlay
+// flags as set, reads the drawing back and writes the oracle's manifest.
+void drawFrames(const std::string& manifest, bool withCamera) {
   std::ofstream list(manifest);
-  show_reference_points = 1;
   for (int n = 1; n <= kFrames; ++n) {
     const std::vector<Click> clicks = readClicks(framePath(n, "txt"));
     loadFrame(n, clicks);
@@ -92,18 +95,40 @@ TEST_F(ShellApp, ReferenceMarkersCentreOnTheClicksOfEveryBroadcastFrame) {
     std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(drawn.data()),
                                                std::streamsize(drawn.size()));
     list << raw << ' ' << framePath(n, "jpg") << ' ' << image_width << ' ' << image_height;
+    list.precision(17);
+    if (withCamera)
+      for (double p : camera_matrix) list << ' ' << p;
     for (const Click& c : clicks) list << ' ' << c.at.x << ',' << c.at.y;
     list << '\n';
   }
-  list.close();
+}
+
+TEST_F(ShellApp, ReferenceMarkersCentreOnTheClicksOfEveryBroadcastFrame) {
+  const std::string manifest = TELVANO_TEST_WORK_DIR "/crosses.txt";
+  show_reference_points = 1;
+  drawFrames(manifest, false);
   show_reference_points = 0;
   const std::string out = runCheck("crosses", manifest);
-  RecordProperty("oracle", out);
+  printf("%s", out.c_str());
   EXPECT_GE(lastValue(out, "worst"), 0.0) << out;
   EXPECT_LE(lastValue(out, "worst"), 1.0) << out;
   EXPECT_GE(lastValue(out, "stray"), 0.0) << out;
   EXPECT_LT(lastValue(out, "stray"), 0.001) << out;
+}
+
+// The pitch lines come from the 3D scene's drawing: skipped where that is
+// not built yet.
+TEST_F(ShellApp, FieldLinesPassWithinTwoPixelsOfEveryGroundLandmarkInView) {
+  if (scene_callbacks().empty()) GTEST_SKIP() << "the 3D scene's drawing is not built yet";
+  const std::string manifest = TELVANO_TEST_WORK_DIR "/lines.txt";
+  show_field_lines = 1;
+  drawFrames(manifest, true);
+  show_field_lines = 0;
+  const std::string out = runCheck("lines", manifest);
   printf("%s", out.c_str());
+  EXPECT_GE(lastValue(out, "fewest"), 4.0) << out;
+  EXPECT_GE(lastValue(out, "worst"), 0.0) << out;
+  EXPECT_LE(lastValue(out, "worst"), 2.0) << out;
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "kux/kux.h"
 #include "shell_probe.h"
 
+// The element's native window.
+inline void* wid(KuxElement* e) { return const_cast<char*>(KuxGetAttribute(e, "WID")); }
+
 class ShellApp : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -17,5 +20,4 @@ class ShellApp : public ::testing::Test {
     shell_probe::settle(100);
   }
   static void TearDownTestSuite() { close_application(); }
-  static void* wid(KuxElement* e) { return const_cast<char*>(KuxGetAttribute(e, "WID")); }
 };
