@@ -171,10 +171,12 @@ TEST(PictureAgreement, RefusesACameraOffOnlyAtTheHalfwayLine) {
       << "landmark shift " << a.landmark_shift << " px";
 }
 
-// Cameras fitted to the clicked landmarks of the real frames are right (the
-// clicks are good to a pixel or two), so the check must let some through:
-// today 4 of the 18 (frames 02, 12, 13, 16); the others fail on lines the
-// boards or players hide or on the centres' spread.
+// Cameras fitted to the clicked landmarks of the real frames are right (within
+// 3 px of the clicks' own homography), so the check must let some through: 4
+// of the 18 (frames 02, 12, 13, 16). Of the others, 10 have lines too faint
+// or hidden for the marking test; in the rest, board edges next to the touch
+// lines are taken for their centres, or the lines of a far penalty area lie
+// closer together than the centre search and leave its landmarks unjudged.
 TEST(PictureAgreement, AcceptsCamerasFittedToClicksOfBroadcastFrames) {
   drawn_width = 1280;
   drawn_height = 720;
