@@ -277,7 +277,9 @@ std::vector<ImageSegment> marking_segments(const std::vector<ModelLine>& lines) 
   const double arc_end = std::acos((kPenaltyDepth - kPenaltyMark) / kCircleRadius);
   add_arc(&out, kPenaltyMark, c, -arc_end, arc_end);
   add_arc(&out, kPitchLength / 2, c, 0, 2 * M_PI);
-  for (double side : {-kGoalHalfWidth, kGoalHalfWidth}) add_segment(&out, {0, c + side, 0}, {0, c + side, kGoalHeight}, nullptr);
+  for (double side : {-kGoalHalfWidth, kGoalHalfWidth}) {
+    add_segment(&out, {0, c + side, 0}, {0, c + side, kGoalHeight}, nullptr);
+  }
   add_segment(&out, {0, c - kGoalHalfWidth, kGoalHeight}, {0, c + kGoalHalfWidth, kGoalHeight}, nullptr);
   return out;
 }

@@ -197,9 +197,10 @@ TEST(PictureAgreement, AcceptsCamerasFittedToClicksOfBroadcastFrames) {
     ASSERT_EQ(calibrate_coplanar_full(d), 1) << f.name;
     // Both homographies are the camera's own.
     const CameraParametersRecord& c = CameraParameters;
-    const float h[9] = {c.f * c.r1 + kPrincipalX * c.r7, c.f * c.r2 + kPrincipalX * c.r8, c.f * c.Tx + kPrincipalX * c.Tz,
-                        c.f * c.r4 + kPrincipalY * c.r7, c.f * c.r5 + kPrincipalY * c.r8, c.f * c.Ty + kPrincipalY * c.Tz,
-                        c.r7, c.r8, c.Tz};
+    const float h[9] = {
+        c.f * c.r1 + kPrincipalX * c.r7, c.f * c.r2 + kPrincipalX * c.r8, c.f * c.Tx + kPrincipalX * c.Tz,
+        c.f * c.r4 + kPrincipalY * c.r7, c.f * c.r5 + kPrincipalY * c.r8, c.f * c.Ty + kPrincipalY * c.Tz,
+        c.r7, c.r8, c.Tz};
     accepted += camera_agrees_with_picture(f.rgb.data(), h, h);
   }
   std::printf("cameras fitted to the clicks accepted: %d of %zu\n", accepted, frames.size());
