@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -31,7 +33,10 @@ uint32_t log_image[kPixelCount];
 // so that the preview shows the picture's own colours.
 uint8_t log_preview[kPictureBytes];
 
-HWND canvas_window() { return reinterpret_cast<HWND>(const_cast<char*>(KuxGetAttribute(log_canvas, "WID"))); }
+// Null while the canvas is not mapped.
+HWND canvas_window() {
+  return reinterpret_cast<HWND>(const_cast<char*>(KuxGetAttribute(log_canvas, "WID")));
+}
 
 void draw_preview() {
   make_log_preview(processing_image, log_image, log_preview, working_threshold);
@@ -118,7 +123,8 @@ int laplacparam_cb(KuxElement*) {
 }
 
 int redrawlaplac_cb(KuxElement*, double, double) {
-  if (!log_dc_held) {
+  // GetDC of no window would give the whole screen's context.
+  if (!log_dc_held && canvas_window()) {
     log_dc = GetDC(canvas_window());
     log_dc_held = log_dc != nullptr;
   }
@@ -129,9 +135,8 @@ int redrawlaplac_cb(KuxElement*, double, double) {
 int laplacmove_cb(KuxElement*, double value) {
   // The valuator stays within the picture's range; the clamp only keeps a
   // stray value from overflowing the conversions.
-  const double bounded = value < kShownThresholdMin   ? kShownThresholdMin
-                         : value > kShownThresholdMax ? kShownThresholdMax
-                                                      : value;
+  const double bounded = std::isnan(value) ? 0.0
+                         : std::clamp(value, double(kShownThresholdMin), double(kShownThresholdMax));
   const int shown = static_cast<int>(bounded);
   KuxStoreAttributeF(log_value_text, "VALUE", "%d", shown);
   working_threshold = scaled_threshold(shown);
