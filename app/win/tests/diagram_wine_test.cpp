@@ -208,3 +208,31 @@ TEST_F(Diagram, ReferencePointsGetYellowCrossesAtTheirOwnCoordinates) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog as a mode-1 click pops it up: its buttons and close box reach
+// the core's callbacks.
+TEST_F(Diagram, OkAddsThePickedLandmarkCancelAndTheCloseBoxAddNothing) {
+  constexpr char kTitle[] = "Field Reference Points";
+  void* dialog = wid(refpoint_dialog);
+  auto popup = [] { KuxPopup(refpoint_dialog, KUX_CENTER, KUX_CENTER); };
+  const Point2 d = FieldModel.diagram_positions[20];
+  runScript({{dialogShown(kTitle), [&] { dlgprobe::click(canvas, int(d.x), int(d.y)); }},
+             {after(150), [&] { dlgprobe::clickCentre(dlgprobe::button(dialog, "Ok")); }}},
+            popup);
+  ASSERT_EQ(ref_count, 1);
+  EXPECT_EQ(ref_world[0].x, FieldModel.landmarks[20].x);
+  EXPECT_EQ(ref_world[0].y, FieldModel.landmarks[20].y);
+  EXPECT_FALSE(dlgprobe::isVisible(dialog));
+
+  runScript({{dialogShown(kTitle), [&] { dlgprobe::clickCentre(dlgprobe::button(dialog, "Cancel")); }}}, popup);
+  EXPECT_EQ(ref_count, 1);
+  runScript({{dialogShown(kTitle), [&] { dlgprobe::close(dialog); }}}, popup);
+  EXPECT_EQ(ref_count, 1);
+  EXPECT_FALSE(dlgprobe::isVisible(dialog));
+  // The pick is kept between openings.
+  EXPECT_EQ(chosen_landmark, 20);
+}
+
+}  // namespace
