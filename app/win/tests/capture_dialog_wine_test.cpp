@@ -239,7 +239,8 @@ TEST_F(CaptureDialog, DriverDialogsAndDeviceItemsResizeTheDialog) {
   const std::vector<std::string> titles = {"Video Format", "Video Format", "Video Source", "Video Display"};
   for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(cp::boxes()[i].substr(0, titles[i].size()), titles[i]);
   // The system's compressor chooser.
-  EXPECT_EQ(cp::boxes().size(), 5u);
+  ASSERT_EQ(cp::boxes().size(), 5u);
+  EXPECT_EQ(cp::boxes()[4].substr(0, 18), "Video Compression|");
 }
 
 TEST_F(CaptureDialog, DriverErrorsShowInTheErrorBox) {
