@@ -295,9 +295,10 @@ TEST_F(CaptureDialog, EveryLayoutCapturesAsPilReadsIt) {
   EXPECT_EQ(image_path, "ImageCaptured");
 }
 
-// A rendered pitch played by the driver: after Capture (chosen twice from
-// the menu with keys) the pictures are those of loading the file, and the
-// reference-point finder finds the same points on both.
+// A rendered pitch played by the driver: after Capture the pictures are
+// those of loading the file, and the reference-point finder finds the same
+// points on both. Capture twice before a frame arrives takes one frame; the
+// menu chosen with keys takes the next.
 TEST_F(CaptureDialog, CapturedPictureIsTheLoadedPicture) {
   pitch_test::Scene scene;
   scene.camera.eye = {22, -20, 16};
@@ -308,20 +309,21 @@ TEST_F(CaptureDialog, CapturedPictureIsTheLoadedPicture) {
   writeBmp(encode_frame(pitch, FrameFormat::kRgb24), path);
   openApp(("source=" + path).c_str());
 
-  int handlersAfterFrame = -1;
+  int handlerAfterFrame = -1, loadedLater = -1;
   const std::string shot = kWork + "/capture_dialog.png";
   ASSERT_TRUE(captureImage({
       {after(400), [&] { std::system(("import -window root " + shot).c_str()); }},
-      // Capture > Capture, twice, with the keyboard.
-      {now(), [] { cp::tapKey(cp::kF10); cp::tapKey(cp::kRight); cp::tapKey(cp::kDown); cp::tapKey(cp::kReturn); }},
-      {after(10), [] { cp::tapKey(cp::kF10); cp::tapKey(cp::kRight); cp::tapKey(cp::kDown); cp::tapKey(cp::kReturn); }},
-      {captured(), [&] { handlersAfterFrame = cp::captureStatus().frame_handler; }},
+      {now(), [] { capture_cb(nullptr); capture_cb(nullptr); }},
+      {captured(), [&] { handlerAfterFrame = cp::captureStatus().frame_handler; }},
       {now(), [] { image_loaded = 0; }},
-      {after(300), [] {}},  // no second frame is taken
+      {after(300), [&] { loadedLater = image_loaded; }},
+      // Capture > Capture with the keyboard.
+      {now(), [] { cp::tapKey(cp::kF10); cp::tapKey(cp::kRight); cp::tapKey(cp::kDown); cp::tapKey(cp::kReturn); }},
+      {captured(), [] {}},
       closeDialog(),
   }));
-  EXPECT_EQ(handlersAfterFrame, 0);
-  EXPECT_EQ(image_loaded, 0);
+  EXPECT_EQ(handlerAfterFrame, 0);
+  EXPECT_EQ(loadedLater, 0);
   EXPECT_TRUE(cp::boxes().empty());
   EXPECT_STREQ(KuxGetAttribute(main_dialog, "TITLE"), "Telvano (Telvano) - ImageCaptured.cen");
 
