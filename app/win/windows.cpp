@@ -1,7 +1,6 @@
 #include "app/win/windows.h"
 
 #include <windows.h>
-#include <vfw.h>
 
 #include <vector>
 
@@ -19,7 +18,6 @@
 #include "kuxctl/getcolor.h"
 #include "kuxctl/valuator.h"
 
-void* drawdib_handle = nullptr;
 
 namespace {
 
@@ -156,7 +154,6 @@ std::span<const CallbackRow> window_callbacks() {
 }
 
 bool open_application() {
-  drawdib_handle = DrawDibOpen();
   kuxSetDriver(kuxwinDriver());
   if (KuxOpen() != 0) return false;
   KuxSetLanguage("ENGLISH");

@@ -1,10 +1,11 @@
 // The application's windows and its start-up and shutdown.
 //
 // open_application runs the start-up up to the point where the main window
-// is to be shown: the DrawDib context, the toolkit on its Windows driver in
+// is to be shown: the toolkit on its Windows driver in
 // English, the extra controls, the pitch model, the "glcanvas" class, every
 // window and menu (create_dialogs), the drawing table the core calls, and
-// the 63 callback names. The program then shows main_dialog and runs the
+// the 63 callback names (the threshold dialog opens its DrawDib context
+// when it is built). The program then shows main_dialog and runs the
 // toolkit's loop; close_application ends the run. Tests call the same pair
 // around their checks.
 #pragma once
@@ -12,10 +13,6 @@
 #include <span>
 
 #include "app/callbacks.h"
-
-// The DrawDib context of the threshold dialog's preview (an HDRAWDIB),
-// opened at start-up and left to the process's end.
-extern void* drawdib_handle;
 
 // Builds every window and menu in their fixed order: the main menu bar, the
 // main window (mapped, hidden), the 3D windows, the reference-point dialog,

@@ -15,6 +15,9 @@ inline void* wid(KuxElement* e) { return const_cast<char*>(KuxGetAttribute(e, "W
 class ShellApp : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // One test-pattern capture driver: without any, building the capture
+    // dialog stops at its "No Capture Driver Found." box.
+    shell_probe::setEnvironment("TELVANO_TEST_CAPTURE", "drivers=1");
     ASSERT_TRUE(open_application());
     KuxShow(main_dialog);
     shell_probe::settle(100);

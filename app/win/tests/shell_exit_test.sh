@@ -7,10 +7,21 @@ set -u
 exe=$1
 cd "$2"
 
+# Answers the box a start on a machine without capture drivers shows
+# ("No Capture Driver Found.") with Enter, as a user would.
+answer_capture_error() {
+  box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Error$' | head -n 1)
+  [ -n "$box" ] || return 1
+  sleep 0.3
+  xdotool windowfocus "$box"
+  xdotool key Return
+}
+
 # Starts the program, closes it the way named, checks its status.
 check() {
   "$exe" >/dev/null 2>&1 &
   pid=$!
+  answer_capture_error
   window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Telvano$' | head -n 1)
   if [ -z "$window" ]; then
     echo "$1: no Telvano window"

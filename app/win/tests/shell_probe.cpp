@@ -135,6 +135,8 @@ std::string windowText(void* window) {
   return text;
 }
 
+void setEnvironment(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
+
 void settle(int milliseconds) {
   MSG message;
   auto pump = [&] {

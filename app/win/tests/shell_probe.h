@@ -49,6 +49,9 @@ void* pressOkWhenShown(const char* title);
 // Waits for the thread's end; true when it found its window.
 bool joinThread(void* thread);
 
+// The process's Windows environment (what GetEnvironmentVariable reads).
+void setEnvironment(const char* name, const char* value);
+
 // Handles the queued messages, waits, handles them again.
 void settle(int milliseconds);
 // The current context's back buffer, width x height RGB, bottom row first.

@@ -23,6 +23,11 @@ fi
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   sh "$0/scripts/run.sh" >"$1" 2>&1 &
   run=$!
+  # No capture driver here: the start shows that in a box first.
+  box=$(timeout 90 xdotool search --sync --onlyvisible --name "^Error\$" | head -n 1)
+  sleep 0.3
+  xdotool windowfocus "$box"
+  xdotool key Return
   window=$(timeout 90 xdotool search --sync --onlyvisible --name "^Telvano\$" | head -n 1)
   if [ -z "$window" ]; then echo "no Telvano window"; kill $run; exit 1; fi
   sleep 0.5
