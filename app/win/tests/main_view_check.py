@@ -2,8 +2,8 @@
 pictures as PIL decodes them.
 
 Usage: main_view_check.py crosses|lines <manifest>
-The manifest has one line per frame: the raw read-back file (width x height
-RGB, bottom row first), the JPEG, width, height, the 12 numbers of the
+The manifest has one line per frame: the raw file of what the screen shows
+(width x height RGB, bottom row first), the JPEG, width, height, the 12 numbers of the
 camera matrix (rows; "lines" only), then the clicks as x,y pairs (picture
 pixels, origin lower left).
 
@@ -55,6 +55,8 @@ def crosses(manifest):
         near_marker = np.zeros(diff.shape, bool)
         for x, y in points:
             near_marker[max(0, int(y) - BOX):int(y) + BOX + 1, max(0, int(x) - BOX):int(x) + BOX + 1] = True
+        # The canvas's X window has its first row and column off screen.
+        near_marker[-1, :] = near_marker[:, 0] = True
         stray.append(float((diff[~near_marker] > 6).mean()))
         checked, frame_worst = 0, 0.0
         for i, (x, y) in enumerate(points):

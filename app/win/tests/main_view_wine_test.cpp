@@ -1,7 +1,9 @@
 // The main view on the broadcast frames: the picture drawn whole, the
 // reference markers centred on the clicked landmarks and the pitch lines
 // through the camera, checked against the pictures as PIL decodes them and
-// the pitch model projected by numpy (main_view_check.py).
+// the pitch model projected by numpy (main_view_check.py), as the X server
+// shows them (not the program's read-back).
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "app/picture_input.h"
+#include "dialogs_probe.h"
 #include "app/win/main_view.h"
 #include "app/win/scene_3d.h"
 #include "field/camera.h"
@@ -76,8 +79,19 @@ double lastValue(const std::string& out, const std::string& key) {
   return at == std::string::npos ? -1.0 : std::stod(out.substr(at + key.size() + 1));
 }
 
+// Rows of an RGB picture in the other order.
+std::vector<uint8_t> bottomRowFirst(const std::vector<uint8_t>& rgb, int width, int height) {
+  std::vector<uint8_t> out(rgb.size());
+  const size_t row = size_t(width) * 3;
+  for (int y = 0; y < height; ++y)
+    std::copy_n(rgb.begin() + ptrdiff_t(row * size_t(y)), row,
+                out.begin() + ptrdiff_t(row * size_t(height - 1 - y)));
+  return out;
+}
+
 // Draws every frame with its clicks as reference points and the overlay
-// flags as set, reads the drawing back and writes the oracle's manifest.
+// flags as set, takes what the X screen shows of the canvas and writes the
+// oracle's manifest.
 void drawFrames(const std::string& manifest, bool withCamera) {
   std::ofstream list(manifest);
   for (int n = 1; n <= kFrames; ++n) {
@@ -87,10 +101,12 @@ void drawFrames(const std::string& manifest, bool withCamera) {
     const shell_probe::Rect canvas = shell_probe::screenRect(wid(main_canvas));
     ASSERT_EQ(canvas.width, image_width);
     ASSERT_EQ(canvas.height, image_height);
-    make_current(main_canvas);
-    draw_main_view();
-    std::vector<unsigned char> drawn = shell_probe::readBackBuffer(image_width, image_height);
+    redraw_main_view();
     EXPECT_EQ(shell_probe::glError(), 0u) << "frame " << n;
+    const std::vector<uint8_t> shown = dlgprobe::grabGL(
+        wid(main_canvas), n == 1 ? std::string(manifest + ".frame1.png") : std::string());
+    ASSERT_EQ(shown.size(), size_t(image_width) * size_t(image_height) * 3);
+    const std::vector<uint8_t> drawn = bottomRowFirst(shown, image_width, image_height);
     const std::string raw = TELVANO_TEST_WORK_DIR "/frame" + std::to_string(n) + ".rgb";
     std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(drawn.data()),
                                                std::streamsize(drawn.size()));

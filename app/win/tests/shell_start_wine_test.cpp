@@ -13,6 +13,7 @@
 #include "app/win/main_view.h"
 #include "app/win/scene_3d.h"
 #include "app/win/shell_callbacks.h"
+#include "dialogs_probe.h"
 #include "field/field_model.h"
 #include "shell_app_fixture.h"
 
@@ -107,14 +108,16 @@ TEST_F(ShellApp, MainWindowShowsAWhiteCanvasBeforeAnyPicture) {
   EXPECT_EQ(canvas.width, 320);
   EXPECT_EQ(canvas.height, 240);
 
-  make_current(main_canvas);
-  draw_main_view();
-  std::vector<unsigned char> pixels = shell_probe::readBackBuffer(320, 240);
-  EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](unsigned char c) { return c == 255; }));
-  EXPECT_EQ(shell_probe::glError(), 0u);
   redraw_main_view();
   EXPECT_EQ(shell_probe::glError(), 0u);
-  shell_probe::settle(100);
+  // As the X server shows it; the canvas's first row and column lie off screen.
+  const std::vector<uint8_t> shown =
+      dlgprobe::grabGL(wid(main_canvas), TELVANO_TEST_WORK_DIR "/start_canvas.png");
+  ASSERT_EQ(shown.size(), size_t(320 * 240 * 3));
+  int white = 0;
+  for (size_t i = 0; i < shown.size(); i += 3)
+    white += shown[i] == 255 && shown[i + 1] == 255 && shown[i + 2] == 255;
+  EXPECT_EQ(white, 319 * 239);
   shell_probe::saveScreen(shell_probe::screenRect(window), TELVANO_TEST_WORK_DIR "/start.png");
 }
 
