@@ -201,21 +201,35 @@ void insertionSort(T* first, T* last, Less less) {
   }
 }
 
+void fillSpan(int x1, int x2, int y, bool solidUnclipped, int width) {
+  if (!solidUnclipped) {
+    vekSimClippedSpan(x1, y, x2);
+    return;
+  }
+  // The common case without clipping, as vekSimClippedSpan and vekSimSpan
+  // would draw it, minus the calls.
+  if (x2 < 0 || x1 >= width) return;
+  activeSim->solidSpan(std::max(x1, 0), y, std::min(x2, width - 1), y);
+}
+
 // The spans between crossing pairs (0, 1), (2, 3), ... of row y; an odd last
-// crossing is ignored and a pair whose ends meet draws nothing.
+// crossing is ignored and a pair whose ends meet draws nothing. Pairs that
+// share an end column (edges crossing on a pixel, or running along each
+// other) are drawn as one span, so no pixel is drawn twice.
 void fillRow(const int* cross, int c, int y, bool solidUnclipped, int width) {
+  bool pending = false;
+  int from = 0, to = 0;
   for (int i = 0; i + 1 < c; i += 2) {
     int x1 = cross[i], x2 = cross[i + 1];
     if (x1 >= x2) continue;
-    if (!solidUnclipped) {
-      vekSimClippedSpan(x1, y, x2);
+    if (pending && x1 <= to) {
+      to = x2;
       continue;
     }
-    // The common case without clipping, as vekSimClippedSpan and vekSimSpan
-    // would draw it, minus the calls.
-    if (x2 < 0 || x1 >= width) continue;
-    activeSim->solidSpan(std::max(x1, 0), y, std::min(x2, width - 1), y);
+    if (pending) fillSpan(from, to, y, solidUnclipped, width);
+    pending = true, from = x1, to = x2;
   }
+  if (pending) fillSpan(from, to, y, solidUnclipped, width);
 }
 
 void spanSolid(int xmin, int xmax, int y, VekColor colour) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "vek_rgb_canvas.h"
 #include "vek_test_driver.h"
@@ -125,15 +127,52 @@ TEST(SimSector, RowsBetweenTheRays) {
   vekActivate(nullptr);
 }
 
-TEST(SimSector, TopAndCentrePixelsAreDrawnTwice) {
-  RgbCanvas c(32, 32);
-  vekWriteMode(VEK_WRITE_XOR);
-  vekForeground(kWhite);
-  vekSector(15, 15, 11, 11, 0, 360);
-  EXPECT_EQ(c.at(15, 20), kWhite);  // axis pixel and first row
-  EXPECT_EQ(c.at(15, 15), kWhite);  // both halves of the centre row
-  EXPECT_EQ(c.at(14, 15), kBlack);
-  EXPECT_EQ(c.at(15, 19), kBlack);
+TEST(SimFill, EachPixelOfAFilledShapeIsDrawnOnce) {
+  // XOR and NOT_XOR undo a pixel drawn twice (a cursor drawn twice
+  // vanishes), so a filled shape drawn in either on white must show just
+  // what REPLACE shows.
+  struct Case {
+    const char* what;
+    std::function<void()> draw;
+  };
+  auto polygon = [](std::vector<int> points) {
+    vekBegin(VEK_POLY_FILL);
+    for (std::size_t i = 0; i < points.size(); i += 2) vekVertex(points[i], points[i + 1]);
+    vekEnd();
+  };
+  const Case cases[] = {
+      {"6x6 circle", [] { vekSector(20, 20, 6, 6, 0, 360); }},
+      {"11x11 circle", [] { vekSector(20, 20, 11, 11, 0, 360); }},
+      {"quarter", [] { vekSector(20, 20, 30, 24, 0, 90); }},
+      {"all but a narrow wedge", [] { vekSector(32, 32, 50, 50, 91, 89); }},
+      {"narrow wedge", [] { vekSector(32, 32, 50, 50, 89, 91); }},
+      {"all but a downward wedge", [] { vekSector(32, 32, 41, 37, 280, 260); }},
+      {"flat: one row", [] { vekSector(32, 20, 40, 1, 0, 360); }},
+      {"flat: three rows", [] { vekSector(32, 20, 41, 3, 30, 300); }},
+      {"flat: region 1 ends on the centre row", [] { vekSector(32, 20, 60, 7, 0, 360); }},
+      {"tall: one column", [] { vekSector(20, 32, 1, 40, 0, 360); }},
+      {"half off the canvas", [] { vekSector(-10, 30, 90, 70, 10, 300); }},
+      {"square", [&] { polygon({5, 5, 30, 5, 30, 30, 5, 30}); }},
+      {"self-intersecting star", [&] { polygon({5, 5, 30, 50, 55, 5, 2, 35, 60, 35}); }},
+      {"bow tie: both edges cross row 25 at 25", [&] { polygon({5, 5, 45, 45, 45, 5, 5, 45}); }},
+      {"edges along each other", [&] { polygon({5, 5, 30, 5, 30, 40, 20, 40, 30, 20, 40, 20, 40, 50, 5, 50}); }},
+      {"wide line", [] { vekLineWidth(5), vekLine(4, 7, 50, 33); }},
+      {"box", [] { vekBox(3, 40, 8, 12); }},
+  };
+  for (const Case& c : cases) {
+    RgbCanvas replace(64, 64);
+    c.draw();
+    for (int mode : {VEK_WRITE_XOR, VEK_WRITE_NOT_XOR}) {
+      RgbCanvas once(64, 64);
+      vekWriteMode(mode);
+      vekForeground(mode == VEK_WRITE_XOR ? kWhite : kBlack);
+      c.draw();
+      int differing = 0;
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) differing += once.at(x, y) != replace.at(x, y);
+      EXPECT_EQ(differing, 0) << c.what << (mode == VEK_WRITE_XOR ? " in XOR" : " in NOT_XOR");
+    }
+  }
 }
 
 TEST(SimArc, ClipAreaShowsOnlyTheInsidePixels) {
