@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "vek_rgb_canvas.h"
@@ -171,6 +172,51 @@ TEST(SimFill, EachPixelOfAFilledShapeIsDrawnOnce) {
       for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) differing += once.at(x, y) != replace.at(x, y);
       EXPECT_EQ(differing, 0) << c.what << (mode == VEK_WRITE_XOR ? " in XOR" : " in NOT_XOR");
+    }
+  }
+}
+
+TEST(SimArc, ACanvasShowsItsWindowOfTheWholeShape) {
+  // Of a shape reaching beyond the canvas only the rows and columns that
+  // can reach it are traced: a small canvas must show exactly the window of
+  // a large one that holds the whole shape, the shape moved by the window's
+  // corner. The windows lie on the tops, sides and the diagonals of the
+  // ellipses, where the tracer's two regions meet.
+  constexpr int kBig = 600, kCentre = 300;
+  struct Shape {
+    bool sector;
+    int w, h;
+    double a1, a2;
+  };
+  const Shape shapes[] = {
+      {false, 581, 581, 0, 360},  {true, 581, 581, 0, 360},  {false, 590, 41, 0, 360},
+      {true, 590, 41, 20, 300},   {false, 31, 590, 0, 360},  {true, 31, 590, 100, 80},
+      {false, 595, 3, 0, 360},    {true, 595, 5, 0, 360},    {false, 401, 250, 30, 250},
+      {true, 401, 250, 250, 30},  {false, 250, 401, 0, 360}, {true, 250, 401, 0, 360},
+  };
+  std::mt19937 random(18);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  for (const Shape& s : shapes) {
+    auto draw = [&](int dx, int dy) {
+      (s.sector ? vekSector : vekArc)(kCentre - dx, kCentre - dy, s.w, s.h, s.a1, s.a2);
+    };
+    RgbCanvas whole(kBig, kBig);
+    draw(0, 0);
+    for (int i = 0; i < 40; ++i) {
+      int ww = uniform(1, 60), wh = uniform(1, 60);
+      // A window around a point of the outline, or anywhere.
+      double t = uniform(0, 359) * M_PI / 180;
+      int px = kCentre + static_cast<int>(s.w / 2 * std::cos(t)), py = kCentre + static_cast<int>(s.h / 2 * std::sin(t));
+      int ox = i % 4 ? px - uniform(0, ww) : uniform(0, kBig - ww);
+      int oy = i % 4 ? py - uniform(0, wh) : uniform(0, kBig - wh);
+      ox = std::clamp(ox, 0, kBig - ww), oy = std::clamp(oy, 0, kBig - wh);
+      RgbCanvas window(ww, wh);
+      draw(ox, oy);
+      int differing = 0;
+      for (int y = 0; y < wh; ++y)
+        for (int x = 0; x < ww; ++x) differing += window.at(x, y) != whole.at(ox + x, oy + y);
+      ASSERT_EQ(differing, 0) << (s.sector ? "sector " : "arc ") << s.w << "x" << s.h << " " << s.a1 << ".."
+                              << s.a2 << " window " << ox << "," << oy << " " << ww << "x" << wh;
     }
   }
 }
