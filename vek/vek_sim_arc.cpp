@@ -91,8 +91,8 @@ Reach reach(long long c, long long size) {
 
 constexpr Reach kEverywhere{0, INT64_MAX};
 
-// floor(sqrt(n)) for 0 <= n < 2^100; the double's estimate is off by at
-// most one there.
+// floor(sqrt(n)) for 0 <= n < 2^64 (the tracer's arguments stay below 4a²);
+// the double's estimate is off by at most one there.
 Wide isqrt(Wide n) {
   if (n <= 0) return 0;
   Wide r = static_cast<Wide>(std::sqrt(static_cast<double>(n)));
