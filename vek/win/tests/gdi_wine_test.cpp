@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "kux/kux_private.h"
 #include "kux/win/kuxwin.h"
 #include "vek/vek.h"
+#include "vek/vek_text.h"
 #include "vek/win/vekwin.h"
 #include "vekwin_probe.h"
 
@@ -219,16 +221,31 @@ TEST_F(VekwinTest, Win32sAndWindows95Branches) {
   EXPECT_EQ(at(5, 5), 0x00ff00u);
 }
 
+// The registry names a Windows folder; the font lookup opens files through
+// the C library, so it gets the host's name of it.
 TEST_F(VekwinTest, FontsFolderFromTheRegistry) {
+  namespace fs = std::filesystem;
+  const fs::path driveC = fs::path(std::getenv("WINEPREFIX")) / "drive_c";
   const char unterminated[] = {'C', ':', '\\', 'F', 'o', 'n', 't', 's'};
   vekprobe::setFontsValue(unterminated, sizeof unterminated);
-  EXPECT_EQ(vekWindowsFontsFolder(), "C:/Fonts");
+  EXPECT_EQ(fs::weakly_canonical(vekWindowsFontsFolder()), fs::canonical(driveC) / "Fonts");
   vekprobe::setFontsValue("", 0);
   EXPECT_EQ(vekWindowsFontsFolder(), "");
   vekprobe::setFontsValue(nullptr, 0);
   EXPECT_EQ(vekWindowsFontsFolder(), "");
+
+  // A face found only in that folder opens.
+  fs::create_directories(driveC / "telvano fonts");
+  fs::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                driveC / "telvano fonts" / "telvanoface.ttf", fs::copy_options::overwrite_existing);
+  const char folder[] = "C:\\telvano fonts";
+  vekprobe::setFontsValue(folder, sizeof folder - 1);
+  VekGlyphCache* cache = vekTrueTypeCacheCreate();
+  vekTrueTypeOpen(cache, "telvanoface.ttf", 20, 96, 96);
+  EXPECT_EQ(cache->noFace, 0) << vekWindowsFontsFolder();
+  vekTrueTypeCacheKill(cache);
+  fs::remove_all(driveC / "telvano fonts");
   vekprobe::setFontsValue("C:\\windows\\Fonts", 17);
-  EXPECT_EQ(vekWindowsFontsFolder(), "C:/windows/Fonts");
 }
 
 TEST_F(VekwinTest, FontsFromTypefacesAndTexts) {
