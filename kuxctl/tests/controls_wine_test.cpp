@@ -181,8 +181,11 @@ TEST_F(KuxctlWine, ValuatorDraggedByTheMouseReportsAndDrawsAsHeadless) {
   std::vector<double> expectedMoves;
   for (int x = 1; x <= 100; ++x) {
     input::moveTo(w, x, 9);
-    probe::pump();
     expectedMoves.push_back(x <= 14 ? 0 : x >= 66 ? 1 : (x - 14) / 52.0);
+    for (int wait = 0; wait < 100 && moves.size() < expectedMoves.size(); ++wait) {
+      probe::pump();
+      if (moves.size() < expectedMoves.size()) input::sleep(2);
+    }
     if (moves.size() < expectedMoves.size()) moves.push_back(-1);  // none reported at this x
   }
   input::release(input::Left);
