@@ -8,11 +8,11 @@ camera matrix (rows; "lines" only), then the clicks as x,y pairs (picture
 pixels, origin lower left).
 
 lines: the field lines drawn in red through the camera. Every ground
-landmark of the 105 x 68 m pitch model that the plane matrix (columns 0, 1
+landmark on a line of the 105 x 68 m pitch model that the plane matrix (columns 0, 1
 and 3 of the camera) puts inside the picture must have a red pixel within
 2 px; prints per frame the landmarks checked and the largest such distance,
 then "fewest <landmarks checked in a frame>", "worst <distance>", and the median and worst distance from the clicked
-landmarks to the red lines ("clicks <median> <worst>").
+landmarks to the red lines ("clicks <median> <worst>"). The clicks are given as landmark:x,y.
 
 crosses: Every reference marker is a
 diagonal cross centred on its click; the script finds each isolated cross
@@ -42,8 +42,10 @@ def frames(manifest, camera=False):
         clicks = rest
         drawn = np.fromfile(raw, np.uint8).reshape(height, width, 3).astype(int)
         picture = np.asarray(Image.open(jpeg).convert("RGB"))[::-1].astype(int)
-        points = [tuple(map(float, c.split(","))) for c in clicks]
-        yield (drawn, picture, points, P) if camera else (drawn, picture, points)
+        # "x,y" or "landmark:x,y"
+        points = [tuple(map(float, c.split(":")[-1].split(","))) for c in clicks]
+        landmarks = [int(c.split(":")[0]) if ":" in c else -1 for c in clicks]
+        yield (drawn, picture, points, P, landmarks) if camera else (drawn, picture, points)
 
 
 def crosses(manifest):
@@ -99,6 +101,10 @@ def ground_landmarks(W=105.0, L=68.0):
     return points
 
 
+# Drawn as discs of 0.2 m, not lines: a pixel or two, too faint to find.
+PENALTY_MARKS = (20, 40)
+
+
 def red_pixels(drawn, picture):
     diff = np.abs(drawn - picture).sum(axis=2)
     r, g, b = drawn[..., 0], drawn[..., 1], drawn[..., 2]
@@ -114,7 +120,7 @@ def nearest(red, u, v):
 
 def lines(manifest):
     worst, fewest, click_distances = 0.0, None, []
-    for drawn, picture, points, P in frames(manifest, camera=True):
+    for drawn, picture, points, P, clicked in frames(manifest, camera=True):
         height, width = picture.shape[:2]
         red = red_pixels(drawn, picture)
         H = P[:, [0, 1, 3]]
@@ -123,6 +129,8 @@ def lines(manifest):
         front = np.sign(P[2] @ (centre[0] / centre[2], centre[1] / centre[2], 0.0, 1.0))
         checked, frame_worst = 0, 0.0
         for index, (x, y) in ground_landmarks().items():
+            if index in PENALTY_MARKS:
+                continue
             s = H @ (x, y, 1.0)
             u, v = s[0] / s[2], s[1] / s[2]
             # In front of the camera (the projection's depth sign) and inside the picture.
@@ -133,8 +141,9 @@ def lines(manifest):
                 print(f"landmark {index} at {u:.1f},{v:.1f}: nearest red {d:.2f} px")
             frame_worst = max(frame_worst, d)
             checked += 1
-        for u, v in points:
-            click_distances.append(nearest(red, u, v))
+        for (u, v), index in zip(points, clicked):
+            if index not in PENALTY_MARKS:
+                click_distances.append(nearest(red, u, v))
         worst = max(worst, frame_worst)
         fewest = checked if fewest is None else min(fewest, checked)
         print(f"checked {checked} worst {frame_worst:.3f}")

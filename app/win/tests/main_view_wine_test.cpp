@@ -114,7 +114,11 @@ void drawFrames(const std::string& manifest, bool withCamera) {
     list.precision(17);
     if (withCamera)
       for (double p : camera_matrix) list << ' ' << p;
-    for (const Click& c : clicks) list << ' ' << c.at.x << ',' << c.at.y;
+    for (const Click& c : clicks) {
+      list << ' ';
+      if (withCamera) list << c.landmark << ':';
+      list << c.at.x << ',' << c.at.y;
+    }
     list << '\n';
   }
 }
