@@ -24,6 +24,16 @@ void readView(double projection[16], double modelview[16], int viewport[4]) {
   glGetIntegerv(GL_VIEWPORT, viewport);
 }
 
+void viewFromAbove() {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-60, 165, -75, 140, -10, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void translate(double x, double y, double z) { glTranslated(x, y, z); }
+
 void modelview(double m[16]) { glGetDoublev(GL_MODELVIEW_MATRIX, m); }
 
 int unpackAlignment() {

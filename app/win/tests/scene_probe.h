@@ -1,5 +1,7 @@
 // Read-back for the 3D scene's Wine tests (winelib): the current OpenGL
-// context's state, windows and the answer to a message box. Window handles travel as void*.
+// context's state, windows and the answer to a message box. OpenGL is
+// called only from here: the tests are plain C++, whose <GL/gl.h> does not
+// declare Wine's calling convention. Window handles travel as void*.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,9 @@ std::vector<unsigned> glErrors();
 // Projection and model-view (column-major) and viewport of the current context.
 void readView(double projection[16], double modelview[16], int viewport[4]);
 void modelview(double m[16]);
+// The whole pitch seen from above (orthographic), model-view identity.
+void viewFromAbove();
+void translate(double x, double y, double z);
 int unpackAlignment();
 // Whether the attribute groups draw_scene saves are as given by a digest of
 // the state it changes.

@@ -72,7 +72,7 @@ TEST_F(SceneTest, ResultsMatchNumpysProjectionOfTheCameraOnEveryFrame) {
     scene_ready = 0;
     gerarmod_cb(scene_dialog);
     ASSERT_EQ(scene_ready, 1) << frame;
-    EXPECT_TRUE(sceneprobe::glErrors().empty()) << frame;
+    EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{}) << frame;
     resultsOfTheWindow(frame + ".res");
     writePose(workPath(frame + ".pose"));
     writeLandmarks(workPath(frame + ".landmarks"));
@@ -100,7 +100,7 @@ TEST_F(SceneTest, KeysMoveTheViewOfTheResultsAndTheVrmlCamera) {
 
   // From above the whole pitch is in view.
   kany3D_cb(scene_dialog, 'c');
-  EXPECT_TRUE(sceneprobe::glErrors().empty());
+  EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
   const std::string above = resultsOfTheWindow("above.res");
   EXPECT_GT(lineCount(above), lineCount(camera));
   EXPECT_EQ(lineCount(above), 47);
@@ -124,7 +124,7 @@ TEST_F(SceneTest, KeysMoveTheViewOfTheResultsAndTheVrmlCamera) {
   EXPECT_NEAR(direction.z, view.z, 1e-9);
   // The landmarks in view moved towards the edges: fewer or as many remain.
   EXPECT_LE(lineCount(resultsOfTheWindow("forward.res")), lineCount(camera));
-  EXPECT_TRUE(sceneprobe::glErrors().empty());
+  EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
 }
 
 // X screenshots of the canvas show nothing of what GL draws here (Wine
@@ -141,11 +141,11 @@ TEST_F(SceneTest, SnapshotEqualsTheWindowsPicture) {
   gerarmod_cb(scene_dialog);
   sceneprobe::settle(100);  // the drawable follows the canvas's new size
   ASSERT_TRUE(save_view_bmp(workPath("snapshot.bmp")));
-  EXPECT_TRUE(sceneprobe::glErrors().empty());
+  EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
 
   draw_scene_mono(false);
   const std::vector<uint8_t> window = sceneprobe::backBuffer(1280, 720);
-  EXPECT_TRUE(sceneprobe::glErrors().empty());
+  EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
   const std::string decode = "convert " + workPath("snapshot.bmp") + " -flip -depth 8 rgb:" +
                              workPath("snapshot.rgb") + " && convert " + workPath("snapshot.bmp") +
                              " " + workPath("scene.png");
@@ -175,7 +175,7 @@ TEST_F(SceneTest, WithoutPictureOrCameraTheWindowWaits) {
   EXPECT_EQ(scene_ready, 0);
   kany3D_cb(scene_dialog, K_UP);  // only clears
   EXPECT_EQ(scene_window.textures_made, 0);
-  EXPECT_TRUE(sceneprobe::glErrors().empty());
+  EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
   std::vector<unsigned char> rgb(3);
   EXPECT_EQ(read_scene_pixels(1, 1, rgb.data()), 1);
 }
@@ -190,9 +190,9 @@ TEST_F(SceneTest, MissingPicturesLeaveTheGroundAndBoardsPlain) {
   ASSERT_NE(scene_window.grass, nullptr);
   EXPECT_FALSE(scene_window.grass->made());
   EXPECT_FALSE(scene_window.boards->made());
-  EXPECT_TRUE(sceneprobe::glErrors().empty());
+  EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
   kany3D_cb(scene_dialog, 'c');
-  EXPECT_TRUE(sceneprobe::glErrors().empty());
+  EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
   // The centre of the pitch from above: plain grass green, lit.
   std::vector<unsigned char> rgb(1280 * 720 * 3);
   ASSERT_EQ(read_scene_pixels(1280, 720, rgb.data()), 1);
