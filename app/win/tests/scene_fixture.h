@@ -16,6 +16,8 @@
 #include "app/view_3d.h"
 #include "app/win/scene_3d.h"
 #include "app/win/textures.h"
+#include "field/camera.h"
+#include "field/measures.h"
 #include "field/shell_view.h"
 #include "kux/kux.h"
 #include "kux/kux_driver.h"
@@ -55,6 +57,19 @@ inline int loadBroadcastFrame(const std::string& frame) {
   image_height = drawn_height = 720;
   scene_file_name = "/data/matches/" + frame + ".cen";
   return ref_count;
+}
+
+// The camera pose, field of view, last scene viewport and side axis, one
+// per line, for the numpy oracle (scene_oracle.py).
+inline void writePose(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  const CameraPose& c = camera_pose;
+  fprintf(f, "%.17g %.17g %.17g\n%.17g %.17g %.17g\n%.17g %.17g %.17g\n%.17g\n%d %d %d %d\n%.17g %.17g %.17g\n",
+          c.position.x, c.position.y, c.position.z, c.view.x, c.view.y, c.view.z, c.up.x, c.up.y, c.up.z,
+          camera_field_of_view(), scene_viewport[0], scene_viewport[1], scene_viewport[2], scene_viewport[3],
+          c.side.x, c.side.y, c.side.z);
+  fclose(f);
 }
 
 inline void installSceneDrawing() {

@@ -6,8 +6,6 @@
 
 #include "app/results_file.h"
 #include "app/vrml_export.h"
-#include "field/camera.h"
-#include "field/measures.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -17,17 +15,6 @@ using scenetest::wid;
 using scenetest::workPath;
 
 int lineCount(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
-
-void writePose(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  const CameraPose& c = camera_pose;
-  fprintf(f, "%.17g %.17g %.17g\n%.17g %.17g %.17g\n%.17g %.17g %.17g\n%.17g\n%d %d %d %d\n%.17g %.17g %.17g\n",
-          c.position.x, c.position.y, c.position.z, c.view.x, c.view.y, c.view.z, c.up.x, c.up.y, c.up.z,
-          camera_field_of_view(), scene_viewport[0], scene_viewport[1], scene_viewport[2], scene_viewport[3],
-          c.side.x, c.side.y, c.side.z);
-  fclose(f);
-}
 
 void writeLandmarks(const std::string& path) {
   FILE* f = fopen(path.c_str(), "w");
@@ -74,7 +61,7 @@ TEST_F(SceneTest, ResultsMatchNumpysProjectionOfTheCameraOnEveryFrame) {
     ASSERT_EQ(scene_ready, 1) << frame;
     EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{}) << frame;
     resultsOfTheWindow(frame + ".res");
-    writePose(workPath(frame + ".pose"));
+    scenetest::writePose(workPath(frame + ".pose"));
     writeLandmarks(workPath(frame + ".landmarks"));
     frames += " " + frame;
     ++made;

@@ -89,8 +89,9 @@ TEST_F(TexturesTest, PicturesOfEverySizeUploadAsPowersOfTwo) {
     const std::vector<uint8_t> level0 = sceneprobe::textureLevel0(texture.id, &side);
     EXPECT_EQ(side, c.side);
     // Square powers of two go up as they are, bottom row first.
-    if (c.width == c.side && c.height == c.side)
+    if (c.width == c.side && c.height == c.side) {
       EXPECT_EQ(std::string(level0.begin(), level0.end()), decoded(name));
+    }
     drawWith(&texture, &texture);
   }
 }
