@@ -209,19 +209,15 @@ int load_picture_projection() {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glFrustum(v[0], v[2], v[1], v[3], 1.0, 300.0);
-  // The rows of the camera matrix map a pitch point to (u s, v s, s). The
-  // frustum divides by minus the third row and keeps depths from 1 to 300,
-  // so the rows are scaled to put the centre of the pitch at depth 10, in
-  // front whatever the sign the camera's scale left on s.
+  // The camera matrix maps a pitch point to (u s, v s, s), s negative in
+  // front of the camera: rows -P0, -P1, P2 put the point at eye z = s, in
+  // front of the frustum's eye, which divides by -s again.
   const double* P = camera_matrix;
-  const double cx = FieldModel.field_width / 2.0, cy = FieldModel.field_length / 2.0;
-  const double s = P[8] * cx + P[9] * cy + P[11];
-  const double k = s != 0.0 ? 10.0 / s : 1.0;
   GLdouble m[16];
   for (int column = 0; column < 4; ++column) {
-    m[4 * column + 0] = k * P[column];
-    m[4 * column + 1] = k * P[4 + column];
-    m[4 * column + 2] = -k * P[8 + column];
+    m[4 * column + 0] = -P[column];
+    m[4 * column + 1] = -P[4 + column];
+    m[4 * column + 2] = P[8 + column];
     m[4 * column + 3] = column == 3 ? 1.0 : 0.0;
   }
   glMatrixMode(GL_MODELVIEW);

@@ -77,6 +77,11 @@ std::vector<uint8_t> textureLevel0(unsigned id, int* side) {
   return rgb;
 }
 
+void clearBuffers() {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 std::vector<uint8_t> backBuffer(int width, int height) {
   std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
   glReadBuffer(GL_BACK);

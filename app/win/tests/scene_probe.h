@@ -25,6 +25,8 @@ std::string stateDigest();
 // Level 0 of the texture as RGB rows, bottom row first; its side.
 std::vector<uint8_t> textureLevel0(unsigned id, int* side);
 bool isTexture(unsigned id);
+// Clears colour (to black) and depth of the current context.
+void clearBuffers();
 // The current context's back buffer, RGB rows from the bottom.
 std::vector<uint8_t> backBuffer(int width, int height);
 

@@ -149,6 +149,36 @@ TEST_F(SceneTest, SnapshotEqualsTheWindowsPicture) {
   EXPECT_LT(sky, int(window.size() / 3 / 2));  // and the pitch below
 }
 
+// Over the picture a figure stands on the pixel its object point was clicked at.
+TEST_F(SceneTest, FiguresThroughTheCameraStandOnTheirPixels) {
+  ASSERT_GE(scenetest::loadBroadcastFrame("frame05"), 6);
+  gerarmod_cb(scene_dialog);
+  sceneprobe::settle(100);
+  const int u = 640, v = 200;
+  add_team_a_point(u, v);
+  KuxGLMakeCurrent(scene_canvas);
+  sceneprobe::clearBuffers();
+  const uint8_t shirt[3] = {255, 0, 0};
+  ASSERT_EQ(draw_figures(1, shirt, shirt), 1);
+  EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
+  const std::vector<uint8_t> rgb = sceneprobe::backBuffer(1280, 720);
+  int inside = 0, outside = 0, lowest = 720, box[4] = {1280, 720, 0, 0};
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const uint8_t* p = &rgb[3 * (size_t(y) * 1280 + x)];
+      if (p[0] + p[1] + p[2] == 0) continue;
+      box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+      const bool near = std::abs(x - u) <= 40 && y >= v - 8 && y <= v + 200;
+      (near ? inside : outside) += 1;
+      if (near) lowest = std::min(lowest, y);
+    }
+  EXPECT_GT(inside, 50);
+  EXPECT_EQ(outside, 0) << box[0] << " " << box[1] << " " << box[2] << " " << box[3];
+  // The shoes, 0.11 m round the feet, reach a few pixels below the clicked row.
+  EXPECT_LE(std::abs(lowest - v), 6);
+}
+
 TEST_F(SceneTest, WithoutPictureOrCameraTheWindowWaits) {
   // No picture: Make 3D Scene does nothing at all.
   gerarmod_cb(scene_dialog);
@@ -159,6 +189,9 @@ TEST_F(SceneTest, WithoutPictureOrCameraTheWindowWaits) {
   gerarmod_cb(scene_dialog);
   EXPECT_TRUE(sceneprobe::isVisible(wid(scene_dialog)));
   EXPECT_STREQ(KuxGetAttribute(scene_dialog, "TITLE"), "3D Scene - frame05.cen");
+  scene_file_name = "Z:\\matches\\final.cen";
+  gerarmod_cb(scene_dialog);
+  EXPECT_STREQ(KuxGetAttribute(scene_dialog, "TITLE"), "3D Scene - final.cen");
   EXPECT_EQ(scene_ready, 0);
   kany3D_cb(scene_dialog, K_UP);  // only clears
   EXPECT_EQ(scene_window.textures_made, 0);
