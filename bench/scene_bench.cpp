@@ -116,30 +116,37 @@ void placeObjects() {
   set_ball_point(1000, 200);
 }
 
+// Milliseconds of each step and of the whole run.
 struct Run {
-  double total;
+  double load, find, mainView, view3d, total;
   bool solved;
 };
 
 Run oneRun() {
   const auto start = Clock::now();
+  Run run{};
   LoadedPicture picture;
   std::string problem;
   if (!load_image_file(kPicture, &picture, &problem)) {
     fprintf(stderr, "scene_bench: %s\n", problem.c_str());
-    return {-1, false};
+    return run;
   }
   install_picture(std::move(picture));
   image_loaded = 1;
   placeObjects();
+  run.load = millisecondsSince(start);
   KuxGLMakeCurrent(main_canvas);
   scene_ready = 0;
   encrefpto_cb(nullptr);
-  const bool solved = scene_ready == 1;
+  run.solved = scene_ready == 1;
+  run.find = millisecondsSince(start) - run.load;
   bench_draw_main_picture();
+  run.mainView = millisecondsSince(start) - run.load - run.find;
   gerarmod_cb(nullptr);
   bench_finish();
-  return {millisecondsSince(start), solved};
+  run.total = millisecondsSince(start);
+  run.view3d = run.total - run.load - run.find - run.mainView;
+  return run;
 }
 
 double median(std::vector<double> v) {
@@ -182,19 +189,24 @@ int main() {
   const double decodeCold = bareDecode();
   const Run cold = oneRun();
   KuxShow(main_dialog);
-  std::vector<double> warm, decode;
+  std::vector<double> warm, decode, load, find, mainView, view3d;
   bool solved = cold.solved;
   for (int i = 0; i < kWarmRuns; ++i) {
     decode.push_back(bareDecode());
     const Run run = oneRun();
     warm.push_back(run.total);
+    load.push_back(run.load);
+    find.push_back(run.find);
+    mainView.push_back(run.mainView);
+    view3d.push_back(run.view3d);
     solved = solved && run.solved;
   }
   const double warmMedian = median(warm), decodeMedian = median(decode);
   printf("picture %dx%d JPEG, 22 players, referee and ball; reference points found: %s\n", kWidth, kHeight,
          solved ? "yes" : "NO");
   printf("cold run          %8.1f ms (bare decode %.1f ms)\n", cold.total, decodeCold);
-  printf("warm run, median  %8.1f ms of %d\n", warmMedian, kWarmRuns);
+  printf("warm run, median  %8.1f ms of %d: load %.1f, find %.1f, main view %.1f, 3D view %.1f\n",
+         warmMedian, kWarmRuns, median(load), median(find), median(mainView), median(view3d));
   printf("bare decode       %8.1f ms (libjpeg-turbo, same file)\n", decodeMedian);
   printf("ratio warm/decode %8.1f (target at most 25; warm target under 500 ms)\n", warmMedian / decodeMedian);
   release_textures();
