@@ -43,6 +43,14 @@ constexpr int kCentreStride = 2;
 // centre counts less (pixels).
 constexpr int kFitRounds = 3;
 constexpr double kResidualScale = 0.75;
+// Markings that meet the checked lines, metres: the penalty arc, the centre
+// circle and the goal.
+constexpr double kPenaltyDepth = 16.5;
+constexpr double kPenaltyMark = 11.0;
+constexpr double kCircleRadius = 9.15;
+constexpr double kGoalHalfWidth = 3.66;
+constexpr double kGoalHeight = 2.44;
+constexpr int kArcChords = 16;
 // Unknowns of the correction: a linear part, a shift and a perspective part.
 constexpr int kCorrectionTerms = 8;
 
@@ -82,16 +90,15 @@ double homography_shift(const float a[9], const float b[9]) {
   return worst;
 }
 
-// (x, y) of the model through the camera, 0 when behind it.
-int project_ground(double x, double y, double* u, double* v) {
+// (x, y, z) of the pitch, z up, through the camera; false when behind it.
+bool project_point(double x, double y, double z, double* u, double* v) {
   const CameraParametersRecord& c = CameraParameters;
-  const double depth = c.r7 * x + c.r8 * y + c.Tz;
-  if (!(depth > 1e-3)) return 0;
+  if (!(c.r7 * x + c.r8 * y - c.r9 * z + c.Tz > 1e-3)) return false;
   float fu, fv;
-  project_world_to_image(static_cast<float>(x), static_cast<float>(y), 0.0f, &fu, &fv);
+  project_world_to_image(static_cast<float>(x), static_cast<float>(y), static_cast<float>(-z), &fu, &fv);
   *u = fu;
   *v = fv;
-  return std::isfinite(fu) && std::isfinite(fv) ? 1 : 0;
+  return std::isfinite(fu) && std::isfinite(fv);
 }
 
 // Nearest pixel of a point inside the picture (u, v >= 0).
@@ -214,7 +221,7 @@ double worst_landmark_shift(const Correction& fit) {
   double worst = 0;
   for (const Point3& l : landmarks) {
     double u, v, du, dv;
-    if (l.z != 0 || !project_ground(l.x, l.y, &u, &v)) continue;
+    if (l.z != 0 || !project_point(l.x, l.y, 0, &u, &v)) continue;
     fit.shift(u, v, &du, &dv);
     if (!in_picture(u, v) && !in_picture(u + du, v + dv)) continue;
     const double d = std::hypot(du, dv);
@@ -239,9 +246,67 @@ std::vector<ModelLine> checked_lines() {
   return lines;
 }
 
+// A piece of a marking in the picture; line is the checked line it
+// belongs to, or null for the other markings.
+struct ImageSegment {
+  double u1, v1, u2, v2;
+  const ModelLine* line;
+};
+
+void add_segment(std::vector<ImageSegment>* out, Point3 a, Point3 b, const ModelLine* line) {
+  ImageSegment s;
+  s.line = line;
+  if (project_point(a.x, a.y, a.z, &s.u1, &s.v1) && project_point(b.x, b.y, b.z, &s.u2, &s.v2)) out->push_back(s);
+}
+
+void add_arc(std::vector<ImageSegment>* out, double cx, double cy, double from, double to) {
+  for (int i = 0; i < kArcChords; ++i) {
+    const double t0 = from + (to - from) * i / kArcChords, t1 = from + (to - from) * (i + 1) / kArcChords;
+    add_segment(out, {cx + kCircleRadius * std::cos(t0), cy + kCircleRadius * std::sin(t0), 0},
+                {cx + kCircleRadius * std::cos(t1), cy + kCircleRadius * std::sin(t1), 0}, nullptr);
+  }
+}
+
+// Every marking that meets a checked line, as the camera puts it in the
+// picture: the checked lines, the penalty arc, the centre circle, the posts
+// and the crossbar.
+std::vector<ImageSegment> marking_segments(const std::vector<ModelLine>& lines) {
+  std::vector<ImageSegment> out;
+  for (const ModelLine& l : lines) add_segment(&out, {l.x1, l.y1, 0}, {l.x2, l.y2, 0}, &l);
+  const double c = kPitchWidth / 2;
+  const double arc_end = std::acos((kPenaltyDepth - kPenaltyMark) / kCircleRadius);
+  add_arc(&out, kPenaltyMark, c, -arc_end, arc_end);
+  add_arc(&out, kPitchLength / 2, c, 0, 2 * M_PI);
+  for (double side : {-kGoalHalfWidth, kGoalHalfWidth}) {
+    add_segment(&out, {0, c + side, 0}, {0, c + side, kGoalHeight}, nullptr);
+  }
+  add_segment(&out, {0, c - kGoalHalfWidth, kGoalHeight}, {0, c + kGoalHalfWidth, kGoalHeight}, nullptr);
+  return out;
+}
+
+bool within_reach(double u, double v, const ImageSegment& s, double reach) {
+  if (u < std::min(s.u1, s.u2) - reach || u > std::max(s.u1, s.u2) + reach || v < std::min(s.v1, s.v2) - reach ||
+      v > std::max(s.v1, s.v2) + reach) {
+    return false;
+  }
+  const double dx = s.u2 - s.u1, dy = s.v2 - s.v1, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((u - s.u1) * dx + (v - s.v1) * dy) / length2, 0.0, 1.0) : 0.0;
+  return std::hypot(u - s.u1 - t * dx, v - s.v1 - t * dy) < reach;
+}
+
+// Where another marking comes within reach of the search across a line, the
+// ridge found there may be that marking's: near a junction the centres lean
+// towards the other line and hide the error they should show.
+bool near_other_marking(double u, double v, const ModelLine& line, const std::vector<ImageSegment>& markings) {
+  for (const ImageSegment& s : markings) {
+    if (s.line != &line && within_reach(u, v, s, kCentreReach)) return true;
+  }
+  return false;
+}
+
 struct LineTally {
   int samples = 0, marked = 0;
-  int centre_samples = 0, centred = 0;  // far enough inside for a centre, and with one
+  int centre_samples = 0, centred = 0;  // inside and clear of other markings, and with a centre
 };
 
 bool inside_by(double u, double v, int margin) {
@@ -251,16 +316,17 @@ bool inside_by(double u, double v, int margin) {
 // Walks one model line and counts its pixels in the picture and those on a
 // marking, and gathers the markings' centres; the direction across the
 // line comes from the next step's pixel.
-LineTally tally_line(const uint8_t* picture, const ModelLine& line, std::vector<Centre>* centres) {
+LineTally tally_line(const uint8_t* picture, const ModelLine& line, const std::vector<ImageSegment>& markings,
+                     std::vector<Centre>* centres) {
   LineTally t;
   const double length = std::hypot(line.dx, line.dy);
   const double ux = line.dx / length, uy = line.dy / length;
   int last_x = -1, last_y = -1;
   double u = 0, v = 0;
-  int here = project_ground(line.x1, line.y1, &u, &v);
+  bool here = project_point(line.x1, line.y1, 0, &u, &v);
   for (double s = kSampleStep; s <= length + kSampleStep; s += kSampleStep) {
     double u2, v2;
-    const int next = project_ground(line.x1 + s * ux, line.y1 + s * uy, &u2, &v2);
+    const bool next = project_point(line.x1 + s * ux, line.y1 + s * uy, 0, &u2, &v2);
     const int px = static_cast<int>(u + 0.5), py = static_cast<int>(v + 0.5);
     if (here && next && inside_by(u, v, kRidgeMargin) && (px != last_x || py != last_y)) {
       const double tx = u2 - u, ty = v2 - v, tl = std::sqrt(tx * tx + ty * ty);
@@ -270,7 +336,8 @@ LineTally tally_line(const uint8_t* picture, const ModelLine& line, std::vector<
         last_y = py;
         ++t.samples;
         if (on_marking(picture, u, v, nx, ny)) ++t.marked;
-        if (inside_by(u, v, kCentreMargin) && t.samples % kCentreStride == 0) {
+        if (inside_by(u, v, kCentreMargin) && t.samples % kCentreStride == 0 &&
+            !near_other_marking(u, v, line, markings)) {
           ++t.centre_samples;
           const double offset = marking_centre(picture, u, v, nx, ny);
           if (std::isfinite(offset)) {
@@ -300,8 +367,9 @@ PictureAgreement measure_picture_agreement(const uint8_t* picture, const float l
   int marked = 0;
   static const std::vector<ModelLine> lines = checked_lines();
   std::vector<Centre> centres;
+  const std::vector<ImageSegment> markings = marking_segments(lines);
   for (const ModelLine& line : lines) {
-    const LineTally t = tally_line(picture, line, &centres);
+    const LineTally t = tally_line(picture, line, markings, &centres);
     a.samples += t.samples;
     marked += t.marked;
     if (t.samples >= kMinLineSamples) {

@@ -31,10 +31,12 @@ constexpr int kMinLineSamples = 20;
 // landmark within 1% of the width (3.2 pixels); the estimate is good to a
 // few tenths of a pixel, so the limit stays below that.
 constexpr double kMaxLandmarkShift = 2.5;
-// Share of each line long enough to judge whose marking centre was found
-// near it: a wrong camera whose lines partly fall on other markings leaves
-// the fit only those, which cannot show its error.
-constexpr double kMinCentredShareOfLine = 0.7;
+// Share of each line long enough to judge, away from the markings that meet
+// it, whose marking centre was found near it: a wrong camera whose lines
+// partly fall on other markings leaves the fit only those, which cannot show
+// its error. Thin far lines, players and boards leave broadcast pictures
+// centres at only half the points of a right camera's lines.
+constexpr double kMinCentredShareOfLine = 0.4;
 
 // What the check measured, for tests and tuning.
 struct PictureAgreement {

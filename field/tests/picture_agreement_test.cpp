@@ -4,14 +4,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "broadcast_frames.h"
 #include "field/coplanar_calibration.h"
 #include "field/edge_stage.h"
 #include "field/field_model.h"
 #include "field/line_finder.h"
 #include "field/pitch_homography.h"
 #include "field/reference_finder.h"
+#include "field/shell_view.h"
 #include "jpeg_round_trip.h"
 #include "pitch_renderer.h"
 
@@ -147,6 +150,61 @@ bool camera_is_right(const pitch_test::Camera& cam) {
     if (!(std::hypot(fu - u, fv - v) <= 0.01 * kPictureWidth)) return false;
   }
   return true;
+}
+
+// The finder's camera of one rendered view at 7 grey levels: right round the
+// penalty area, 3.8 px off where the halfway line meets the far touch line at
+// the picture's edge. Only the halfway line shows it, and its centres next
+// to the touch line lean towards that line.
+TEST(PictureAgreement, RefusesACameraOffOnlyAtTheHalfwayLine) {
+  const pitch_test::Camera cam = broadcast_cameras(13)[12];
+  const auto picture = pitch_test::render(scene_of(cam, 13));
+  DetectionParameters p;
+  p.log_threshold = 16 * 7;
+  float refined[9];
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(calibrate_from_picture(picture.data(), p, refined), 1);
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(camera_is_right(cam));
+  const PictureAgreement a = measure_picture_agreement(picture.data(), model_homography, refined);
+  EXPECT_EQ(camera_agrees_with_picture(picture.data(), model_homography, refined), 0)
+      << "landmark shift " << a.landmark_shift << " px";
+}
+
+// Cameras fitted to the clicked landmarks of the real frames are right (within
+// 3 px of the clicks' own homography), so the check must let some through: 4
+// of the 18 (frames 02, 12, 13, 16). Of the others, 10 have lines too faint
+// or hidden for the marking test; in the rest, board edges next to the touch
+// lines are taken for their centres, or the lines of a far penalty area lie
+// closer together than the centre search and leave its landmarks unjudged.
+TEST(PictureAgreement, AcceptsCamerasFittedToClicksOfBroadcastFrames) {
+  drawn_width = 1280;
+  drawn_height = 720;
+  const auto frames = broadcast_test::load_frames(std::string(TELVANO_SHARED_DIR) + "/data/broadcast");
+  ASSERT_EQ(frames.size(), 18u);
+  build_field_model();
+  int accepted = 0;
+  for (const auto& f : frames) {
+    CalibrationData d;
+    for (const auto& l : f.landmarks) {
+      const Point3& p = FieldModel.landmarks[l.index];
+      d.xw[d.count] = static_cast<float>(p.x);
+      d.yw[d.count] = static_cast<float>(p.y);
+      d.Xf[d.count] = static_cast<float>(l.x * kPictureWidth / f.width);
+      d.Yf[d.count] = static_cast<float>(l.y * kPictureHeight / f.height);
+      ++d.count;
+    }
+    ASSERT_EQ(calibrate_coplanar_full(d), 1) << f.name;
+    // Both homographies are the camera's own.
+    const CameraParametersRecord& c = CameraParameters;
+    const float h[9] = {
+        c.f * c.r1 + kPrincipalX * c.r7, c.f * c.r2 + kPrincipalX * c.r8, c.f * c.Tx + kPrincipalX * c.Tz,
+        c.f * c.r4 + kPrincipalY * c.r7, c.f * c.r5 + kPrincipalY * c.r8, c.f * c.Ty + kPrincipalY * c.Tz,
+        c.r7, c.r8, c.Tz};
+    accepted += camera_agrees_with_picture(f.rgb.data(), h, h);
+  }
+  std::printf("cameras fitted to the clicks accepted: %d of %zu\n", accepted, frames.size());
+  EXPECT_GE(accepted, 4);
 }
 
 // Runs the finder on rendered views with the default threshold and the
