@@ -162,6 +162,44 @@ std::vector<unsigned char> readBackBuffer(int width, int height) {
 
 unsigned long windowStyle(void* window) { return GetWindowLongA(hwnd(window), GWL_STYLE); }
 
+namespace {
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, got);
+    pclose(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<unsigned char> grabFirstGLCanvas(void* canvas) {
+  const Rect client = screenRect(canvas);
+  char pattern[64];
+  snprintf(pattern, sizeof pattern, " %dx%d+0+0  +-1+-1", client.width, client.height);
+  const std::string tree = commandOutput("xwininfo -root -tree 2>/dev/null");
+  unsigned long first = 0;
+  for (size_t at = tree.find(pattern); at != std::string::npos; at = tree.find(pattern, at + 1)) {
+    const size_t id = tree.find("0x", tree.rfind('\n', at) + 1);
+    const unsigned long value = std::stoul(tree.substr(id, tree.find(' ', id) - id), nullptr, 16);
+    if (!first || value < first) first = value;
+  }
+  if (!first) return {};
+  // Its first row and column lie off screen: the dump lacks them.
+  char command[256];
+  snprintf(command, sizeof command,
+           "xwd -silent -id 0x%lx 2>/dev/null | convert xwd:- -gravity southeast -background black "
+           "-extent %dx%d -depth 8 rgb:- 2>/dev/null",
+           first, client.width, client.height);
+  const std::string rgb = commandOutput(command);
+  if (rgb.size() != size_t(client.width) * size_t(client.height) * 3) return {};
+  return std::vector<unsigned char>(rgb.begin(), rgb.end());
+}
+
 unsigned glError() { return glGetError(); }
 bool hasCurrentContext() { return wglGetCurrentContext() != nullptr; }
 

@@ -13,7 +13,6 @@
 #include "app/win/main_view.h"
 #include "app/win/scene_3d.h"
 #include "app/win/shell_callbacks.h"
-#include "dialogs_probe.h"
 #include "field/field_model.h"
 #include "shell_app_fixture.h"
 
@@ -111,8 +110,7 @@ TEST_F(ShellApp, MainWindowShowsAWhiteCanvasBeforeAnyPicture) {
   redraw_main_view();
   EXPECT_EQ(shell_probe::glError(), 0u);
   // As the X server shows it; the canvas's first row and column lie off screen.
-  const std::vector<uint8_t> shown =
-      dlgprobe::grabGL(wid(main_canvas), TELVANO_TEST_WORK_DIR "/start_canvas.png");
+  const std::vector<uint8_t> shown = shell_probe::grabFirstGLCanvas(wid(main_canvas));
   ASSERT_EQ(shown.size(), size_t(320 * 240 * 3));
   int white = 0;
   for (size_t i = 0; i < shown.size(); i += 3)
