@@ -1,0 +1,417 @@
+#!/usr/bin/python3
+"""The program driven like a user, through the X server, and its files checked.
+
+A real broadcast frame is loaded, its hand-clicked landmarks are clicked and
+picked in the reference diagram, players of both teams, the referee and the
+ball are placed, the 3D scene is made, the offside gap is measured, every
+file is saved, the program is left, started again and the scene loaded.
+Menus are worked with F10, arrows and Enter; file names are typed into the
+file dialogs. e2e_wintool (inside Wine) says where to click and reads the
+message boxes; e2e_core gives the measurement core's own answers.
+
+Run under scripts/with-wine.sh (DISPLAY, the prefix). Exit status 77 when
+the program or xdotool is missing.
+"""
+import argparse
+import math
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+from PIL import Image
+
+SKIPPED = 77
+FRAME = "frame01"
+MAIN = "Telvano"  # the main window's title starts so, before and after a load
+TITLE = "Telvano (Telvano)"
+# Objects placed on the pitch of the frame: list index of the kind
+# (Team A, Team B, Referee, Ball) and the picture point (origin lower left).
+OBJECTS = [(0, 420, 300), (0, 530, 240), (1, 640, 330), (1, 720, 210), (2, 480, 190),
+           (3, 580, 280)]
+# The two points of the offside measure.
+OFFSIDE_CLICKS = [(300, 260), (700, 320)]
+# Menu bar positions: (submenu, item) counted without separators, and the
+# item of a cascading submenu.
+MENU = {
+    "load scene": (0, 0), "load image": (0, 1), "load reference points": (0, 2),
+    "save scene": (0, 5), "save reference points": (0, 6), "save object points": (0, 7),
+    "export html": (0, 8), "exit": (0, 9),
+    "add reference points": (1, 2), "add object points": (1, 3),
+    "make 3d scene mono": (2, 3, 0),
+    "offline verification": (3, 1),
+    "save results": (0, 0), "save vrml": (0, 1),
+}
+WAIT_S = 15
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wine_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Session:
+    """One program run and the means to drive it."""
+
+    def __init__(self, args, log_name):
+        self.args = args
+        self.log = open(os.path.join(args.work, log_name), "w")
+        self.process = subprocess.Popen([args.program], cwd=args.work, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        # No capture driver here: start-up says so once, then goes on.
+        message = self.tool("message", "Error")
+        check(message == "No Capture Driver Found.", f"the start-up message \"{message}\"")
+        self.tool("window", MAIN)
+
+    def tool(self, *words):
+        result = subprocess.run([self.args.tool, *map(str, words)], capture_output=True,
+                                text=True, timeout=30)
+        if result.returncode != 0:
+            raise Failure(f"e2e_wintool {' '.join(map(str, words))}: {result.stderr.strip()}")
+        return result.stdout.rstrip("\n")
+
+    def point(self, *words):
+        return [int(v) for v in self.tool(*words).split()]
+
+    def click(self, x, y):
+        xdotool("mousemove", x, y, "click", "1")
+
+    def focus(self, title):
+        """A real click on the title bar: the window takes Wine's foreground and the X focus."""
+        self.click(*self.point("caption", title))
+        self.tool("foreground", title)
+
+    def menu(self, title, entry):
+        """Chooses the entry of the window's menu bar with F10, arrows and Enter."""
+        self.focus(title)
+        position = MENU[entry]
+        keys = ["F10"] + ["Right"] * position[0] + ["Down"] + ["Down"] * position[1]
+        for sub in position[2:]:
+            keys += ["Right"] + ["Down"] * sub
+        xdotool("key", "--delay", "60", *keys, "Return")
+
+    def file_dialog(self, title, path):
+        """Types the name into the file dialog and confirms it."""
+        self.tool("window", title)
+        time.sleep(0.3)
+        xdotool("type", "--delay", "8", wine_path(path))
+        typed = self.tool("field", title, 0x47C)
+        check(typed == wine_path(path), f"the dialog \"{title}\" holds \"{typed}\"")
+        xdotool("key", "Return")
+        self.tool("gone", title)
+
+    def canvas_point(self, canvas, x, y):
+        """Screen point of a picture point (origin lower left) on the main canvas."""
+        left, top, height = canvas
+        return left + x, top + height - 1 - y
+
+    def wait_exit(self):
+        try:
+            status = self.process.wait(timeout=WAIT_S)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise Failure("the program did not end after File > Exit")
+        self.log.close()
+        check(status == 0, f"the program ended with status {status}")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def xdotool(*words):
+    subprocess.run(["xdotool", *map(str, words)], check=True, timeout=30)
+
+
+def screenshot(args):
+    """The screen when a step failed, for whoever reads the failure."""
+    path = os.path.join(args.work, "failure.png")
+    subprocess.run(["import", "-window", "root", path], timeout=30)
+    print(f"the screen: {path}")
+
+
+def wait_file(path):
+    for _ in range(WAIT_S * 20):
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            time.sleep(0.1)
+            return
+        time.sleep(0.05)
+    raise Failure(f"{path} was not written")
+
+
+def core(args, *words):
+    result = subprocess.run([args.core, *map(str, words)], capture_output=True, text=True,
+                            check=True)
+    return result.stdout
+
+
+def clicked_landmarks(args):
+    """The frame's hand-clicked landmarks: (index, x, y) rounded to pixels."""
+    with open(os.path.join(args.data, FRAME + ".txt")) as f:
+        rows = [line.split() for line in f if not line.startswith("#")]
+    return [(int(i), round(float(x)), round(float(y))) for i, x, y in rows]
+
+
+def load_image(session, path):
+    session.menu(MAIN, "load image")
+    session.file_dialog("Load Image", path)
+    session.tool("window", f"{TITLE} - {FRAME}.cen")
+    left, top = session.point("child", MAIN, 1280, 720)
+    return left, top, 720
+
+
+def add_reference_points(session, canvas, landmarks, diagram):
+    session.menu(MAIN, "add reference points")
+    for index, x, y in landmarks:
+        session.click(*session.canvas_point(canvas, x, y))
+        left, top = session.point("child", "Field Reference Points", 560, 350)
+        px, py = diagram[index]
+        session.click(left + round(px), top + round(py))
+        session.click(*session.point("button", "Field Reference Points", "Ok"))
+        session.tool("gone", "Field Reference Points")
+
+
+def add_objects(session, canvas):
+    session.menu(MAIN, "add object points")
+    for kind, x, y in OBJECTS:
+        session.click(*session.canvas_point(canvas, x, y))
+        session.click(*session.point("list-item", "Object", kind))
+        session.click(*session.point("button", "Object", "Ok"))
+        session.tool("gone", "Object")
+
+
+def make_scene(session):
+    """Makes the 3D scene and drags its window aside, off the main window's title bar."""
+    session.menu(MAIN, "make 3d scene mono")
+    title = f"3D Scene - {FRAME}.cen"
+    session.tool("window", title)
+    x, y = session.point("caption", title)
+    xdotool("mousemove", x, y, "mousedown", "1", "sleep", "0.2", "mousemove", x + 300, y + 200,
+            "sleep", "0.2", "mousemove", x + 700, y + 400, "sleep", "0.2", "mouseup", "1")
+
+
+def save_from_scene(session, entry, title, path):
+    session.menu("3D Scene", entry)
+    session.file_dialog(title, path)
+    wait_file(path)
+
+
+def save_from_main(session, entry, title, path):
+    session.menu(MAIN, entry)
+    session.file_dialog(title, path)
+    wait_file(path)
+
+
+def measure_offside(session, canvas):
+    session.menu(MAIN, "offline verification")
+    for x, y in OFFSIDE_CLICKS:
+        session.click(*session.canvas_point(canvas, x, y))
+    return session.tool("message", "Distence of two paralel lines")
+
+
+def read_numbers(path):
+    with open(path) as f:
+        return [float(v) for v in f.read().split()]
+
+
+def pitch_landmark(index, width=105.0, length=68.0):
+    """The pitch model's landmark in metres, from the official pitch's measures."""
+    c = length / 2
+    corners = [(0, 0), (1, 0), (0, 1), (0, length), (0, length - 1), (1, length),
+               (width, 0), (width - 1, 0), (width, 1), (width, length), (width, length - 1),
+               (width - 1, length)]
+    arc = math.sqrt(53.4725)  # where the penalty arc meets the penalty area's line
+    left_end = [(0, c - 20.16), (16.5, c - 20.16), (16.5, c + 20.16), (0, c + 20.16),
+                (0, c - 9.16), (5.5, c - 9.16), (5.5, c + 9.16), (0, c + 9.16), (11, c),
+                (16.5, c - arc), (16.5, c + arc), (0, c - 3.66, 0), (0, c - 3.66, 2.44),
+                (0, c + 3.66, 2.44), (0, c + 3.66, 0)]
+    halfway = [(width / 2, y) for y in (0, c - 9.15, c, c + 9.15, length)]
+    right_end = [(width - p[0], *p[1:]) for p in left_end]
+    point = (corners + left_end + halfway + right_end)[index]
+    return tuple(float(v) for v in point) + (0.0,) * (3 - len(point))
+
+
+def check_reference_file(path, landmarks):
+    values = read_numbers(path)
+    count = int(values[0])
+    check(count == len(landmarks), f"{path}: {count} points for {len(landmarks)} clicks")
+    rows = [values[1 + 5 * i:6 + 5 * i] for i in range(count)]
+    for (index, _, _), row in zip(landmarks, rows):
+        want = pitch_landmark(index)
+        check(all(abs(a - b) < 1e-9 for a, b in zip(row[:3], want)),
+              f"{path}: landmark {index} is {row[:3]}, the pitch's {want}")
+    clicks = [(float(x), float(y)) for _, x, y in landmarks]
+    check([tuple(r[3:]) for r in rows] == clicks, f"{path}: picture points {rows} for {clicks}")
+    check(values[1 + 5 * count:] == [105.0, 68.0], f"{path}: dimensions {values[1 + 5 * count:]}")
+
+
+def check_object_file(path):
+    values = read_numbers(path)
+    by_kind = [[(float(x), float(y)) for k, x, y in OBJECTS if k == kind] for kind in range(4)]
+    expected = []
+    for team in by_kind[:2]:
+        expected += [len(team)] + [v for p in team for v in p]
+    for single in by_kind[2:]:
+        expected += [1, *single[0]]
+    check(values == expected, f"{path}: {values}, clicked {expected}")
+
+
+def check_html(path, camera):
+    with open(path) as f:
+        text = f.read()
+    shown = {}
+    for line in text.splitlines():
+        if line.startswith('<param name="a'):
+            name = line.split('"')[1]
+            shown[name] = float(line.split('value="')[1].split('"')[0])
+    columns = {1: 0, 2: 1, 3: 3}
+    for row in range(3):
+        for col, index in columns.items():
+            want = camera[4 * row + index]
+            got = shown[f"a{row + 1}{col}"]
+            check(abs(got - want) <= 1e-9 * abs(want), f"{path}: a{row + 1}{col} {got}, the core's {want}")
+
+
+def check_results_lines(path):
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\n")
+    check(lines[-1] == b"" and len(lines) > 1, f"{path}: no results")
+    check(all(len(line) == 126 for line in lines[:-1]), f"{path}: lines not 6 x 21 characters")
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+def first_run(args, files, landmarks, diagram):
+    session = Session(args, "first_run.log")
+    try:
+        canvas = load_image(session, os.path.join(args.data, FRAME + ".jpg"))
+        add_reference_points(session, canvas, landmarks, diagram)
+        add_objects(session, canvas)
+        make_scene(session)
+        save_from_scene(session, "save results", "Save Results", files["res"])
+        save_from_scene(session, "save vrml", "Save VRML", files["wrl"])
+        session.click(*session.point("button", "3D Scene", "Save Image"))
+        session.file_dialog("Save Image", files["bmp"])
+        wait_file(files["bmp"])
+        shown = measure_offside(session, canvas)
+        save_from_main(session, "save reference points", "Save Reference Points", files["ref"])
+        save_from_main(session, "save object points", "Save Object Points", files["obj"])
+        save_from_main(session, "export html", "Export HTML", files["html"])
+        session.menu(MAIN, "save scene")
+        wait_file(files["cen"])
+        session.menu(MAIN, "exit")
+        session.wait_exit()
+    except Failure:
+        screenshot(args)
+        raise
+    finally:
+        session.kill()
+    return shown
+
+
+def second_run(args, files):
+    session = Session(args, "second_run.log")
+    try:
+        session.menu(MAIN, "load scene")
+        session.file_dialog("Load Scene", files["cen"])
+        session.tool("window", f"{TITLE} - {FRAME}.cen")
+        make_scene(session)
+        save_from_scene(session, "save results", "Save Results", files["res_again"])
+        save_from_main(session, "save object points", "Save Object Points", files["obj_again"])
+        # A damaged reference file: its message, and the points as they were.
+        session.menu(MAIN, "load reference points")
+        session.file_dialog("Load Reference Points", files["bad_ref"])
+        message = session.tool("message", "Error")
+        save_from_main(session, "save reference points", "Save Reference Points",
+                       files["ref_again"])
+        session.menu(MAIN, "exit")
+        session.wait_exit()
+    except Failure:
+        screenshot(args)
+        raise
+    finally:
+        session.kill()
+    return message
+
+
+def write_damaged_reference(good, bad):
+    with open(good) as f:
+        lines = f.read().split("\n")
+    lines[2] = lines[2].replace(" ", " x", 1)
+    with open(bad, "w") as f:
+        f.write("\n".join(lines))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("program", "tool", "core", "data", "work", "textures"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    for name in ("program", "tool", "core", "work"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    if not os.path.exists(args.program):
+        print("skipped: the program telvano.exe is not built")
+        return SKIPPED
+    if not shutil.which("xdotool") or not os.environ.get("DISPLAY"):
+        print("skipped: no xdotool or no display")
+        return SKIPPED
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    for texture in ("gramado.bmp", "placas.bmp"):
+        source = os.path.join(args.textures, texture)
+        if os.path.exists(source):
+            shutil.copy(source, args.work)
+    files = {kind: os.path.join(args.work, f"{FRAME}.{kind}")
+             for kind in ("cen", "ref", "obj", "res", "wrl", "bmp", "html")}
+    files.update({kind: os.path.join(args.work, f"{FRAME}_{kind}")
+                  for kind in ("res_again", "ref_again", "obj_again", "bad_ref")})
+    landmarks = clicked_landmarks(args)
+    diagram = [tuple(map(float, line.split())) for line in core(args, "diagram").splitlines()]
+
+    started = time.monotonic()
+    shown = first_run(args, files, landmarks, diagram)
+    print(f"first run {time.monotonic() - started:.1f} s; the offside message: \"{shown}\"")
+
+    check_reference_file(files["ref"], landmarks)
+    check_object_file(files["obj"])
+    (a, b) = OFFSIDE_CLICKS
+    answer = dict(line.split(" ", 1) for line in core(args, "measure", files["ref"], 1280, 720,
+                                                        *a, *b).splitlines())
+    camera = [float(v) for v in answer["camera"].split()]
+    expected = "%5.1f %s" % (float(answer["offside"]), "meters")
+    check(shown == expected, f"the program shows \"{shown}\", the core measures \"{expected}\"")
+    check_html(files["html"], camera)
+    check_results_lines(files["res"])
+    with open(files["wrl"], "rb") as f:
+        check(f.read(17) == b"#VRML V1.0 ascii\n", "the VRML file's head")
+    check(Image.open(files["bmp"]).size == (1280, 720), "the snapshot's size")
+
+    write_damaged_reference(files["ref"], files["bad_ref"])
+    message = second_run(args, files)
+    print(f"both runs {time.monotonic() - started:.1f} s; the damaged file's message: \"{message}\"")
+    check(same_bytes(files["res"], files["res_again"]), "the results after Load Scene differ")
+    check(same_bytes(files["obj"], files["obj_again"]), "the object points after Load Scene differ")
+    check(os.path.basename(files["bad_ref"]) in message, f"the message names no file: {message}")
+    check(same_bytes(files["ref"], files["ref_again"]), "the points saved again differ")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)
