@@ -59,11 +59,33 @@ def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+class Tool:
+    """The Wine-side tool, up for the whole run: one command a line, one answer a line."""
+
+    def __init__(self, path):
+        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+
+    def __call__(self, *words):
+        command = "\t".join(map(str, words))
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().rstrip("\n")
+        if not answer.startswith("ok"):
+            raise Failure(f"{command!r}: {answer or 'the tool ended'}")
+        return answer[3:]
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=WAIT_S)
+
+
 class Session:
     """One program run and the means to drive it."""
 
-    def __init__(self, args, log_name):
+    def __init__(self, args, tool, log_name):
         self.args = args
+        self.tool = tool
         self.log = open(os.path.join(args.work, log_name), "w")
         self.process = subprocess.Popen([args.program], cwd=args.work, stdout=self.log,
                                         stderr=subprocess.STDOUT)
@@ -71,13 +93,6 @@ class Session:
         message = self.tool("message", "Error")
         check(message == "No Capture Driver Found.", f"the start-up message \"{message}\"")
         self.tool("window", MAIN)
-
-    def tool(self, *words):
-        result = subprocess.run([self.args.tool, *map(str, words)], capture_output=True,
-                                text=True, timeout=30)
-        if result.returncode != 0:
-            raise Failure(f"e2e_wintool {' '.join(map(str, words))}: {result.stderr.strip()}")
-        return result.stdout.rstrip("\n")
 
     def point(self, *words):
         return [int(v) for v in self.tool(*words).split()]
@@ -104,7 +119,12 @@ class Session:
         self.tool("window", title)
         time.sleep(0.3)
         xdotool("type", "--delay", "8", wine_path(path))
-        typed = self.tool("field", title, 0x47C)
+        # The keys are sent; wait until Wine has given them all to the field.
+        for _ in range(WAIT_S * 10):
+            typed = self.tool("field", title, 0x47C)
+            if typed == wine_path(path):
+                break
+            time.sleep(0.1)
         check(typed == wine_path(path), f"the dialog \"{title}\" holds \"{typed}\"")
         xdotool("key", "Return")
         self.tool("gone", title)
@@ -294,8 +314,8 @@ def same_bytes(a, b):
         return fa.read() == fb.read()
 
 
-def first_run(args, files, landmarks, diagram):
-    session = Session(args, "first_run.log")
+def first_run(args, tool, files, landmarks, diagram):
+    session = Session(args, tool, "first_run.log")
     try:
         canvas = load_image(session, os.path.join(args.data, FRAME + ".jpg"))
         add_reference_points(session, canvas, landmarks, diagram)
@@ -322,8 +342,8 @@ def first_run(args, files, landmarks, diagram):
     return shown
 
 
-def second_run(args, files):
-    session = Session(args, "second_run.log")
+def second_run(args, tool, files):
+    session = Session(args, tool, "second_run.log")
     try:
         session.menu(MAIN, "load scene")
         session.file_dialog("Load Scene", files["cen"])
@@ -382,8 +402,15 @@ def main():
     diagram = [tuple(map(float, line.split())) for line in core(args, "diagram").splitlines()]
 
     started = time.monotonic()
-    shown = first_run(args, files, landmarks, diagram)
-    print(f"first run {time.monotonic() - started:.1f} s; the offside message: \"{shown}\"")
+    tool = Tool(args.tool)
+    try:
+        shown = first_run(args, tool, files, landmarks, diagram)
+        write_damaged_reference(files["ref"], files["bad_ref"])
+        message = second_run(args, tool, files)
+    finally:
+        tool.close()
+    print(f"both runs {time.monotonic() - started:.1f} s")
+    print(f"the offside message: \"{shown}\"; the damaged file's message: \"{message}\"")
 
     check_reference_file(files["ref"], landmarks)
     check_object_file(files["obj"])
@@ -399,9 +426,6 @@ def main():
         check(f.read(17) == b"#VRML V1.0 ascii\n", "the VRML file's head")
     check(Image.open(files["bmp"]).size == (1280, 720), "the snapshot's size")
 
-    write_damaged_reference(files["ref"], files["bad_ref"])
-    message = second_run(args, files)
-    print(f"both runs {time.monotonic() - started:.1f} s; the damaged file's message: \"{message}\"")
     check(same_bytes(files["res"], files["res_again"]), "the results after Load Scene differ")
     check(same_bytes(files["obj"], files["obj_again"]), "the object points after Load Scene differ")
     check(os.path.basename(files["bad_ref"]) in message, f"the message names no file: {message}")

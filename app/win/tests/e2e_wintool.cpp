@@ -1,7 +1,11 @@
 // The end-to-end run's eyes inside Wine: finds the program's windows in the
 // shared Wine desktop and tells the driver where to click (screen pixels,
 // which are the X screen's), reads message boxes and presses their button.
-// One command per run, results on standard output:
+//
+// It stays up for the whole run (a Wine process start costs the driver more
+// than the command): one command a line on standard input, its words
+// separated by tabs (titles hold blanks); one answer a line on standard
+// output, "ok" and the result, or "fail" and why. Commands:
 //
 //   window TITLE             client area "left top width height" of the shown
 //                            top-level window whose title starts with TITLE
@@ -10,19 +14,21 @@
 //   caption TITLE            "x y" on its title bar where no window covers it
 //   list-item TITLE INDEX    "x y" centre of item INDEX of its list box
 //   field TITLE ID           the text of its control ID
-//   message TITLE            the text of the message box titled TITLE, then
-//                            presses its button and waits for it to close
+//   message TITLE            the text of the message box titled TITLE (line
+//                            ends as blanks), then presses its button and
+//                            waits for it to close
 //   foreground TITLE         waits until the foreground window's title starts with TITLE
 //   gone TITLE               waits until no shown window's title starts with TITLE
 //
-// Every command waits for its window (10 s); exit status 1 when it never
-// comes, 2 on a bad command line.
+// Every command waits up to 10 s for what it looks for.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,12 +37,12 @@ namespace {
 constexpr int kWaitMs = 10000;
 constexpr int kPollMs = 50;
 
-struct Search {
-  const char* title;
-  const char* window_class;  // null: any class
-  bool exact;
-  HWND found;
+// What a command looked for and never found.
+struct Failed {
+  std::string why;
 };
+
+using Words = std::vector<std::string>;
 
 std::string textOf(HWND w) {
   char text[1024] = "";
@@ -50,31 +56,46 @@ std::string classOf(HWND w) {
   return name;
 }
 
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// Waits until found() gives a result other than its type's empty value.
+template <typename Find>
+auto waitFor(Find found, const std::string& what) {
+  for (int waited = 0;; waited += kPollMs) {
+    if (auto result = found()) return result;
+    if (waited >= kWaitMs) throw Failed{what};
+    Sleep(kPollMs);
+  }
+}
+
+struct Search {
+  const std::string* title;
+  const char* window_class;  // null: any class
+  bool exact;
+  HWND found;
+};
+
 BOOL CALLBACK matchTopLevel(HWND w, LPARAM data) {
   auto* search = reinterpret_cast<Search*>(data);
   if (!IsWindowVisible(w)) return TRUE;
   if (search->window_class && classOf(w) != search->window_class) return TRUE;
   const std::string title = textOf(w);
-  const bool match = search->exact ? title == search->title
-                                   : title.compare(0, std::strlen(search->title), search->title) == 0;
-  if (!match) return TRUE;
+  if (search->exact ? title != *search->title : !startsWith(title, *search->title)) return TRUE;
   search->found = w;
   return FALSE;
 }
 
-HWND findTopLevel(const char* title, const char* window_class = nullptr, bool exact = false) {
-  Search search{title, window_class, exact, nullptr};
+HWND findTopLevel(const std::string& title, const char* window_class = nullptr, bool exact = false) {
+  Search search{&title, window_class, exact, nullptr};
   EnumWindows(matchTopLevel, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
-HWND waitTopLevel(const char* title, const char* window_class = nullptr, bool exact = false) {
-  for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
-    if (HWND w = findTopLevel(title, window_class, exact)) return w;
-    Sleep(kPollMs);
-  }
-  std::fprintf(stderr, "no window \"%s\"\n", title);
-  std::exit(1);
+HWND waitTopLevel(const std::string& title, const char* window_class = nullptr, bool exact = false) {
+  return waitFor([&] { return findTopLevel(title, window_class, exact); },
+                 "no window \"" + title + "\"");
 }
 
 BOOL CALLBACK collectChild(HWND w, LPARAM data) {
@@ -82,24 +103,17 @@ BOOL CALLBACK collectChild(HWND w, LPARAM data) {
   return TRUE;
 }
 
-// The first descendant the predicate accepts, or null.
-template <typename Predicate>
-HWND findChild(HWND parent, Predicate predicate) {
-  std::vector<HWND> children;
-  EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&children));
-  for (HWND w : children)
-    if (predicate(w)) return w;
-  return nullptr;
-}
-
+// Waits for the first descendant the predicate accepts.
 template <typename Predicate>
 HWND waitChild(HWND parent, const char* what, Predicate predicate) {
-  for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
-    if (HWND w = findChild(parent, predicate)) return w;
-    Sleep(kPollMs);
-  }
-  std::fprintf(stderr, "no %s in \"%s\"\n", what, textOf(parent).c_str());
-  std::exit(1);
+  auto find = [&]() -> HWND {
+    std::vector<HWND> children;
+    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND w : children)
+      if (predicate(w)) return w;
+    return nullptr;
+  };
+  return waitFor(find, std::string("no ") + what + " in \"" + textOf(parent) + "\"");
 }
 
 // A control of the system class or of the toolkit's superclass of it ("KUX" + name).
@@ -114,144 +128,132 @@ POINT clientOrigin(HWND w) {
   return origin;
 }
 
-// LONG is long in Windows and int in winelib: print as int.
-void printNumbers(std::initializer_list<long> numbers) {
-  const char* separator = "";
-  for (long n : numbers) {
-    std::printf("%s%d", separator, static_cast<int>(n));
-    separator = " ";
-  }
-  std::printf("\n");
+// LONG is long in Windows and int in winelib: written through long.
+std::string numbers(std::initializer_list<long> values) {
+  std::string out;
+  for (long n : values) out += (out.empty() ? "" : " ") + std::to_string(n);
+  return out;
 }
 
-void printCentre(const RECT& r) { printNumbers({(r.left + r.right) / 2, (r.top + r.bottom) / 2}); }
+std::string centre(const RECT& r) { return numbers({(r.left + r.right) / 2, (r.top + r.bottom) / 2}); }
 
-int window(const char* title) {
-  HWND w = waitTopLevel(title);
+std::string window(const Words& w) {
+  HWND found = waitTopLevel(w[1]);
   RECT r;
-  GetClientRect(w, &r);
-  const POINT origin = clientOrigin(w);
-  printNumbers({origin.x, origin.y, r.right, r.bottom});
-  return 0;
+  GetClientRect(found, &r);
+  const POINT origin = clientOrigin(found);
+  return numbers({origin.x, origin.y, r.right, r.bottom});
 }
 
-int child(const char* title, int width, int height) {
-  HWND parent = waitTopLevel(title);
-  HWND w = waitChild(parent, "canvas", [&](HWND c) {
+std::string child(const Words& w) {
+  const int width = std::atoi(w[2].c_str());
+  const int height = std::atoi(w[3].c_str());
+  HWND found = waitChild(waitTopLevel(w[1]), "canvas", [&](HWND c) {
     RECT r;
     GetClientRect(c, &r);
     return IsWindowVisible(c) && r.right == width && r.bottom == height;
   });
-  const POINT origin = clientOrigin(w);
-  printNumbers({origin.x, origin.y});
-  return 0;
+  const POINT origin = clientOrigin(found);
+  return numbers({origin.x, origin.y});
 }
 
-int button(const char* title, const char* text) {
-  HWND parent = waitTopLevel(title);
-  HWND w = waitChild(parent, "button", [&](HWND c) {
-    return IsWindowVisible(c) && sameClass(c, "Button") && textOf(c) == text;
+std::string button(const Words& w) {
+  HWND found = waitChild(waitTopLevel(w[1]), "button", [&](HWND c) {
+    return IsWindowVisible(c) && sameClass(c, "Button") && textOf(c) == w[2];
   });
   RECT r;
-  GetWindowRect(w, &r);
-  printCentre(r);
-  return 0;
+  GetWindowRect(found, &r);
+  return centre(r);
 }
 
-int caption(const char* title) {
-  HWND w = waitTopLevel(title);
+std::string caption(const Words& w) {
+  HWND found = waitTopLevel(w[1]);
   RECT frame;
-  GetWindowRect(w, &frame);
-  const POINT origin = clientOrigin(w);
-  const int menu_height = GetMenu(w) ? GetSystemMetrics(SM_CYMENU) : 0;
+  GetWindowRect(found, &frame);
+  const POINT origin = clientOrigin(found);
+  const int menu_height = GetMenu(found) ? GetSystemMetrics(SM_CYMENU) : 0;
   // Half way between the frame's top and the client area (or its menu bar),
   // off the icon and the buttons, where no other window covers it.
   POINT p{0, (frame.top + origin.y - menu_height) / 2};
   for (p.x = frame.left; p.x < frame.right; p.x += 16) {
-    const LRESULT hit = SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
-    if (hit != HTCAPTION || GetAncestor(WindowFromPoint(p), GA_ROOT) != w) continue;
-    printNumbers({p.x, p.y});
-    return 0;
+    const LRESULT hit = SendMessageA(found, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+    if (hit == HTCAPTION && GetAncestor(WindowFromPoint(p), GA_ROOT) == found)
+      return numbers({p.x, p.y});
   }
-  std::fprintf(stderr, "the title bar of \"%s\" is covered\n", title);
-  return 1;
+  throw Failed{"the title bar of \"" + w[1] + "\" is covered"};
 }
 
-int listItem(const char* title, int index) {
-  HWND parent = waitTopLevel(title);
-  HWND list = waitChild(parent, "list box", [](HWND c) { return sameClass(c, "ListBox"); });
+std::string listItem(const Words& w) {
+  HWND list = waitChild(waitTopLevel(w[1]), "list box", [](HWND c) { return sameClass(c, "ListBox"); });
   RECT r;
-  if (SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)) == LB_ERR) {
-    std::fprintf(stderr, "no item %d\n", index);
-    return 1;
-  }
+  if (SendMessageA(list, LB_GETITEMRECT, std::atoi(w[2].c_str()), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+    throw Failed{"no item " + w[2]};
   MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
-  printCentre(r);
-  return 0;
+  return centre(r);
 }
 
-int field(const char* title, int id) {
-  HWND w = waitTopLevel(title);
+std::string field(const Words& w) {
   char text[1024] = "";
-  GetDlgItemTextA(w, id, text, sizeof text);
-  std::printf("%s\n", text);
-  return 0;
+  GetDlgItemTextA(waitTopLevel(w[1]), std::atoi(w[2].c_str()), text, sizeof text);
+  return text;
 }
 
-bool waitClosed(HWND w) {
-  for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
-    if (!IsWindow(w) || !IsWindowVisible(w)) return true;
-    Sleep(kPollMs);
-  }
-  return false;
-}
-
-int message(const char* title) {
-  HWND box = waitTopLevel(title, "#32770", true);
+std::string message(const Words& w) {
+  HWND box = waitTopLevel(w[1], "#32770", true);
   // The message is the box's static text that is not the icon.
-  HWND text = findChild(box, [](HWND c) { return sameClass(c, "Static") && !textOf(c).empty(); });
-  std::printf("%s\n", text ? textOf(text).c_str() : "");
-  std::fflush(stdout);
+  HWND text = waitChild(box, "text", [](HWND c) { return sameClass(c, "Static") && !textOf(c).empty(); });
+  std::string said = textOf(text);
+  for (char& c : said)
+    if (c == '\r' || c == '\n') c = ' ';
   HWND ok = GetDlgItem(box, IDOK);
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
-  if (waitClosed(box)) return 0;
-  std::fprintf(stderr, "the box \"%s\" stays open\n", title);
-  return 1;
+  waitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); },
+          "the box \"" + w[1] + "\" stays open");
+  return said;
 }
 
-int foreground(const char* title) {
-  for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
-    if (textOf(GetForegroundWindow()).compare(0, std::strlen(title), title) == 0) return 0;
-    Sleep(kPollMs);
-  }
-  std::fprintf(stderr, "the foreground window is \"%s\", not \"%s\"\n",
-               textOf(GetForegroundWindow()).c_str(), title);
-  return 1;
+std::string foreground(const Words& w) {
+  waitFor([&] { return startsWith(textOf(GetForegroundWindow()), w[1]); },
+          "the foreground window is not \"" + w[1] + "\"");
+  return "";
 }
 
-int gone(const char* title) {
-  for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
-    if (!findTopLevel(title)) return 0;
-    Sleep(kPollMs);
-  }
-  std::fprintf(stderr, "the window \"%s\" stays open\n", title);
-  return 1;
+std::string gone(const Words& w) {
+  waitFor([&] { return findTopLevel(w[1]) == nullptr; }, "the window \"" + w[1] + "\" stays open");
+  return "";
+}
+
+struct Command {
+  const char* name;
+  size_t words;  // the name included
+  std::string (*run)(const Words&);
+};
+
+constexpr Command kCommands[] = {
+    {"window", 2, window},       {"child", 4, child},     {"button", 3, button},
+    {"caption", 2, caption},     {"list-item", 3, listItem}, {"field", 3, field},
+    {"message", 2, message},     {"foreground", 2, foreground}, {"gone", 2, gone},
+};
+
+std::string answer(const Words& words) {
+  for (const Command& command : kCommands)
+    if (!words.empty() && words[0] == command.name && words.size() == command.words) try {
+        return "ok " + command.run(words);
+      } catch (const Failed& failed) {
+        return "fail " + failed.why;
+      }
+  return "fail unknown command";
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::string command = argc > 2 ? argv[1] : "";
-  const char* title = argc > 2 ? argv[2] : "";
-  if (command == "window" && argc == 3) return window(title);
-  if (command == "child" && argc == 5) return child(title, std::atoi(argv[3]), std::atoi(argv[4]));
-  if (command == "button" && argc == 4) return button(title, argv[3]);
-  if (command == "caption" && argc == 3) return caption(title);
-  if (command == "list-item" && argc == 4) return listItem(title, std::atoi(argv[3]));
-  if (command == "field" && argc == 4) return field(title, std::atoi(argv[3]));
-  if (command == "message" && argc == 3) return message(title);
-  if (command == "foreground" && argc == 3) return foreground(title);
-  if (command == "gone" && argc == 3) return gone(title);
-  std::fprintf(stderr, "usage: e2e_wintool window|child|button|caption|list-item|field|message|foreground|gone TITLE ...\n");
-  return 2;
+int main() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    Words words;
+    std::istringstream in(line);
+    for (std::string word; std::getline(in, word, '\t');) words.push_back(word);
+    std::cout << answer(words) << std::endl;
+  }
+  return 0;
 }
