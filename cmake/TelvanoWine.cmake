@@ -66,6 +66,11 @@ function(telvano_winelib target kind)
   set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${TELVANO_WINE_LAUNCHER}")
   # <windows.h> must not define min and max over the standard library's.
   target_compile_definitions(${target} PRIVATE NOMINMAX)
+  # The DLLs follow every winelib library on a program's link line, however
+  # deep it sits among the program's libraries.
+  if(NOT kind STREQUAL "OBJECT")
+    target_link_libraries(${target} INTERFACE ${TELVANO_WINE_DLLS})
+  endif()
 endfunction()
 
 function(telvano_wine_program target)

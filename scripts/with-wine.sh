@@ -17,6 +17,10 @@ shift
 
 holder="$build/telvano_wine_desktop.exe"
 if [ ! -x "$holder" ]; then
+  if grep -q '^TELVANO_WINE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    echo "with-wine: $holder is missing: build the target telvano_wine_desktop first" >&2
+    exit 1
+  fi
   exec "$@"
 fi
 

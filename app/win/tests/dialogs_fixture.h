@@ -1,0 +1,151 @@
+// The dialog tests run the toolkit on its Windows driver with what start-up
+// opens for them (the extra controls, the "glcanvas" class, the pitch model,
+// the callbacks), and drive modal dialogs with a script of steps: a thread
+// timer takes the next step once its condition holds, under a deadline that
+// closes the active window rather than hanging the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/callbacks.h"
+#include "app/drawing_port.h"
+#include "app/win/dialogs.h"
+#include "dialogs_probe.h"
+#include "kux/kux.h"
+#include "kux/kux_driver.h"
+#include "kux/win/kuxwin.h"
+#include "kux/win/kuxwin_classes.h"
+#include "kuxctl/getcolor.h"
+#include "kuxctl/valuator.h"
+
+namespace dlgtest {
+
+using Clock = std::chrono::steady_clock;
+
+struct Step {
+  std::function<bool()> ready;
+  std::function<void()> act;
+};
+
+struct Script {
+  std::vector<Step> steps;
+  size_t next = 0;
+  Clock::time_point deadline;
+  bool timedOut = false;
+  Clock::time_point readySince;
+};
+
+inline Script& script() {
+  static Script s;
+  return s;
+}
+
+inline void closeActiveDialog();
+
+inline void tick() {
+  Script& s = script();
+  if (s.next >= s.steps.size()) return;
+  if (Clock::now() > s.deadline) {
+    s.timedOut = true;
+    s.next = s.steps.size();
+    closeActiveDialog();
+    return;
+  }
+  Step& step = s.steps[s.next];
+  if (step.ready()) {
+    ++s.next;  // first, so that a step may run a nested loop
+    step.act();
+  }
+}
+
+// Runs the steps from a 40 ms timer; `run` starts the modal dialog.
+inline void runScript(std::vector<Step> steps, const std::function<void()>& run, int seconds = 20) {
+  Script& s = script();
+  s = Script{};
+  s.steps = std::move(steps);
+  s.deadline = Clock::now() + std::chrono::seconds(seconds);
+  dlgprobe::startTicker(40, tick);
+  run();
+  dlgprobe::stopTicker();
+  EXPECT_FALSE(s.timedOut) << "step " << s.next << " of " << s.steps.size() << " never became ready";
+  EXPECT_EQ(s.next, s.steps.size());
+}
+
+// A step's condition: the dialog with the title is on screen (and has been
+// for a moment, so that it painted and takes input).
+inline std::function<bool()> dialogShown(const char* title) {
+  auto since = std::make_shared<Clock::time_point>();
+  return [title, since] {
+    if (!dlgprobe::findDialog(title)) return false;
+    if (*since == Clock::time_point{}) *since = Clock::now();
+    return Clock::now() - *since > std::chrono::milliseconds(250);
+  };
+}
+
+// A step's condition: `milliseconds` after the previous step.
+inline std::function<bool()> after(int milliseconds) {
+  auto since = std::make_shared<Clock::time_point>();
+  return [milliseconds, since] {
+    if (*since == Clock::time_point{}) *since = Clock::now();
+    return Clock::now() - *since > std::chrono::milliseconds(milliseconds);
+  };
+}
+
+inline void closeActiveDialog() {
+  for (const char* title : {"Laplacian of Gaussian", "Color selection", "Parameters",
+                            "Dimensions of the Field", "Field Reference Points"})
+    if (void* w = dlgprobe::findDialog(title)) dlgprobe::close(w);
+}
+
+inline void* wid(KuxElement* e) { return const_cast<char*>(KuxGetAttribute(e, "WID")); }
+
+// Handles the queued messages for about `milliseconds`.
+inline void settle(int milliseconds = 150) {
+  for (int t = 0; t < milliseconds; t += 10) {
+    KuxFlush();
+    dlgprobe::sleep(10);
+  }
+  KuxFlush();
+}
+
+// What the dialogs asked the drawing table for.
+inline std::vector<std::string>& drawLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+}  // namespace dlgtest
+
+class DialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kuxSetDriver(kuxwinDriver());
+    ASSERT_EQ(KuxOpen(), 0);
+    KuxSetLanguage("ENGLISH");
+    KuxValOpen();
+    KuxControlsOpen();
+    reset_app_state();
+    // The previous test's windows went with its toolkit session.
+    for (KuxElement** handle : {&main_dialog, &main_canvas, &scene_dialog, &scene_canvas, &stereo_dialog,
+                                &stereo_canvas, &refpoint_dialog, &refpoint_canvas, &log_dialog,
+                                &log_canvas, &log_valuator, &log_min_label, &log_max_label,
+                                &log_value_text})
+      *handle = nullptr;
+    build_field_model();
+    fill_diagram_positions();
+    KuxGLCanvasOpen();
+    register_callbacks(dialog_callbacks());
+    dlgtest::drawLog().clear();
+  }
+  void TearDown() override {
+    app_set_drawing(nullptr);
+    KuxClose();
+    kuxSetDriver(nullptr);
+  }
+};
