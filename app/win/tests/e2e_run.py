@@ -28,7 +28,9 @@ MAIN = "Telvano"  # the main window's title starts so, before and after a load
 TITLE = "Telvano (Telvano)"
 # Objects placed on the pitch of the frame: list index of the kind
 # (Team A, Team B, Referee, Ball) and the picture point (origin lower left).
-OBJECTS = [(0, 420, 300), (0, 530, 240), (1, 640, 330), (1, 720, 210), (2, 480, 190),
+# No kind twice in a row: the toolkit's list takes a second pick of the same
+# item within the double-click time as a double click, even in a new list.
+OBJECTS = [(0, 420, 300), (1, 640, 330), (0, 530, 240), (1, 720, 210), (2, 480, 190),
            (3, 580, 280)]
 # The two points of the offside measure.
 OFFSIDE_CLICKS = [(300, 260), (700, 320)]
