@@ -15,11 +15,13 @@ the program or xdotool is missing.
 import argparse
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
 import time
 
+import numpy as np
 from PIL import Image
 
 SKIPPED = 77
@@ -288,20 +290,42 @@ def check_object_file(path):
     check(values == expected, f"{path}: {values}, clicked {expected}")
 
 
-def check_html(path, camera):
+def plane_matrix(path):
+    """The web page's pitch-plane matrix a11 .. a33."""
     with open(path) as f:
-        text = f.read()
-    shown = {}
-    for line in text.splitlines():
-        if line.startswith('<param name="a'):
-            name = line.split('"')[1]
-            shown[name] = float(line.split('value="')[1].split('"')[0])
-    columns = {1: 0, 2: 1, 3: 3}
-    for row in range(3):
-        for col, index in columns.items():
-            want = camera[4 * row + index]
-            got = shown[f"a{row + 1}{col}"]
-            check(abs(got - want) <= 1e-9 * abs(want), f"{path}: a{row + 1}{col} {got}, the core's {want}")
+        values = dict(re.findall(r'<param name="(a\d\d)" value="\s*([-0-9.]+)">', f.read()))
+    return np.array([[float(values[f"a{row}{col}"]) for col in (1, 2, 3)] for row in (1, 2, 3)])
+
+
+def check_plane_matrix(plane, camera, path, reference_path):
+    """The core's camera, columns 0, 1 and 3; and it shows the clicked landmarks where they were clicked."""
+    want = np.array(camera).reshape(3, 4)[:, [0, 1, 3]]
+    check(np.all(np.abs(plane - want) <= 1e-9 * np.abs(want)), f"{path}: {plane}, the core's {want}")
+    values = read_numbers(reference_path)
+    rows = np.array(values[1:1 + 5 * int(values[0])]).reshape(-1, 5)
+    shown = plane @ np.c_[rows[:, :2], np.ones(len(rows))].T
+    error = np.hypot(*(shown[:2] / shown[2] - rows[:, 3:].T))
+    # The landmarks were clicked by hand (3 to 4 pixels of noise, the data's README).
+    check(error.max() < 8, f"{path}: the landmarks land {error} pixels off their clicks")
+
+
+def back_project(plane, point):
+    """The pitch point (x, y) the plane matrix shows at the picture point."""
+    x, y, w = np.linalg.solve(plane, [point[0], point[1], 1.0])
+    return np.array([x / w, y / w])
+
+
+def check_vrml_positions(path, plane):
+    """Each figure stands where its click back-projects, by numpy through the exported matrix."""
+    with open(path) as f:
+        placed = re.findall(r"translation (\S+) (\S+) 0 *\n.*\n *USE (\w+)", f.read())
+    names = ["PlayerA", "PlayerB", "Arbo", "Ball"]
+    want = [(names[kind], back_project(plane, (x, y))) for kind, x, y in
+            sorted(OBJECTS, key=lambda o: o[0])]
+    got = [(name, np.array([float(x), float(y)])) for x, y, name in placed]
+    check(len(got) == len(want) and all(
+        a[0] == b[0] and np.allclose(a[1], b[1], rtol=0, atol=1e-6) for a, b in zip(got, want)),
+        f"{path}: figures at {got}, the clicks back-projected to {want}")
 
 
 def check_results_lines(path):
@@ -422,7 +446,11 @@ def main():
     camera = [float(v) for v in answer["camera"].split()]
     expected = "%5.1f %s" % (float(answer["offside"]), "meters")
     check(shown == expected, f"the program shows \"{shown}\", the core measures \"{expected}\"")
-    check_html(files["html"], camera)
+    plane = plane_matrix(files["html"])
+    check_plane_matrix(plane, camera, files["html"], files["ref"])
+    gap = abs(back_project(plane, a)[0] - back_project(plane, b)[0])
+    check(abs(gap - float(answer["offside"])) < 1e-6, f"numpy's offside gap {gap}, the core's {answer['offside']}")
+    check_vrml_positions(files["wrl"], plane)
     check_results_lines(files["res"])
     with open(files["wrl"], "rb") as f:
         check(f.read(17) == b"#VRML V1.0 ascii\n", "the VRML file's head")
