@@ -1,7 +1,9 @@
 // The drawing library's Image RGB canvas beside cairo (RGB24, antialiasing
 // off) on the same seeded primitives, 1920x1080: thin lines of 1-200 px,
 // width-5 lines, 8-vertex polygons in 100x100 boxes, filled circles of
-// diameter 100; and vekRgbToMap beside libjpeg's two-pass quantizer.
+// diameter 100, and circles and discs of radius 10^6 reaching up to 100 px
+// into the canvas from one of its sides (their cost is that of the visible
+// part); and vekRgbToMap beside libjpeg's two-pass quantizer.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <jpeglib.h>
@@ -17,12 +19,13 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kBatch = 1000;
+constexpr int kHugeRadius = 1000000;
 
 struct Shape {
   std::vector<int> points;  // x, y pairs
 };
 
-enum Kind { kThinLines, kWideLines, kPolygons, kCircles };
+enum Kind { kThinLines, kWideLines, kPolygons, kCircles, kHugeCircles, kHugeDiscs };
 
 std::vector<Shape> shapes(Kind kind) {
   std::mt19937 random(1214);
@@ -36,8 +39,16 @@ std::vector<Shape> shapes(Kind kind) {
     } else if (kind == kPolygons) {
       int x0 = uniform(0, kWidth - 100), y0 = uniform(0, kHeight - 100);
       for (int k = 0; k < 8; ++k) s.points.push_back(x0 + uniform(0, 99)), s.points.push_back(y0 + uniform(0, 99));
-    } else {
+    } else if (kind == kCircles) {
       s.points = {uniform(50, kWidth - 51), uniform(50, kHeight - 51)};
+    } else {
+      // The centre beyond one side, the circle reaching 0-100 px inside.
+      int depth = uniform(0, 100), side = uniform(0, 3);
+      int x = uniform(0, kWidth - 1), y = uniform(0, kHeight - 1);
+      if (side == 0) s.points = {x, depth - kHugeRadius};
+      if (side == 1) s.points = {x, kHeight - 1 - depth + kHugeRadius};
+      if (side == 2) s.points = {depth - kHugeRadius, y};
+      if (side == 3) s.points = {kWidth - 1 - depth + kHugeRadius, y};
     }
   }
   return out;
@@ -55,6 +66,8 @@ void drawVek(Kind kind, const std::vector<Shape>& list) {
         vekEnd();
         break;
       case kCircles: vekSector(p[0], p[1], 100, 100, 0, 360); break;
+      case kHugeCircles: vekArc(p[0], p[1], 2 * kHugeRadius, 2 * kHugeRadius, 0, 360); break;
+      case kHugeDiscs: vekSector(p[0], p[1], 2 * kHugeRadius, 2 * kHugeRadius, 0, 360); break;
     }
   }
 }
@@ -77,6 +90,12 @@ void drawCairo(cairo_t* cr, Kind kind, const std::vector<Shape>& list) {
       case kCircles:
         cairo_arc(cr, p[0] + 0.5, p[1] + 0.5, 50, 0, 2 * M_PI);
         cairo_fill(cr);
+        break;
+      case kHugeCircles:
+      case kHugeDiscs:
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, p[0] + 0.5, p[1] + 0.5, kHugeRadius, 0, 2 * M_PI);
+        kind == kHugeDiscs ? cairo_fill(cr) : cairo_stroke(cr);
         break;
     }
   }
@@ -179,9 +198,10 @@ void VekRgbToMap(benchmark::State& state) {
 
 }  // namespace
 
-// Arguments: 0 thin lines, 1 width-5 lines, 2 polygons, 3 circles.
-BENCHMARK(Vek)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(Cairo)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+// Arguments: 0 thin lines, 1 width-5 lines, 2 polygons, 3 circles, 4 huge
+// circles, 5 huge discs.
+BENCHMARK(Vek)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(Cairo)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegDecodePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegDecodeQuantized)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(VekRgbToMap)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -77,25 +78,35 @@ int mod(long long v, int m) {
 
 // ---- Span writers ----
 
+// Sets n bytes to v. Spans of polygons and wide lines are mostly short,
+// where a call of memset costs more than the bytes: those are written as
+// two overlapping words.
+inline void fillBytes(unsigned char* p, unsigned char v, std::size_t n) {
+  constexpr std::size_t kShortSpan = 64;
+  if (n > kShortSpan) {
+    std::memset(p, v, n);
+  } else if (n >= 8) {
+    std::uint64_t word = 0x0101010101010101ULL * v;
+    for (std::size_t k = 0; k + 8 < n; k += 8) std::memcpy(p + k, &word, 8);
+    std::memcpy(p + n - 8, &word, 8);
+  } else if (n >= 4) {
+    std::uint32_t word = 0x01010101U * v;
+    std::memcpy(p, &word, 4);
+    std::memcpy(p + n - 4, &word, 4);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) p[k] = v;
+  }
+}
+
 void solidSpan(int x1, int y, int x2, int) {
   if (!cutSpan(&x1, &x2, y)) return;
   VekCanvasRecord* r = canvas->record;
   VekColor fg = r->foreground;
   std::size_t i = at(canvas, x1, y), n = static_cast<std::size_t>(x2 - x1 + 1);
   if (r->writeMode == VEK_WRITE_REPLACE) {
-    unsigned char red = static_cast<unsigned char>(fg >> 16), green = static_cast<unsigned char>(fg >> 8),
-                  blue = static_cast<unsigned char>(fg);
-    // Short spans (wide lines, polygon tips) cost more in calls than in bytes.
-    constexpr std::size_t kShortSpan = 32;
-    if (n <= kShortSpan) {
-      for (std::size_t k = 0; k < n; ++k) canvas->red[i + k] = red;
-      for (std::size_t k = 0; k < n; ++k) canvas->green[i + k] = green;
-      for (std::size_t k = 0; k < n; ++k) canvas->blue[i + k] = blue;
-      return;
-    }
-    std::memset(canvas->red + i, red, n);
-    std::memset(canvas->green + i, green, n);
-    std::memset(canvas->blue + i, blue, n);
+    fillBytes(canvas->red + i, static_cast<unsigned char>(fg >> 16), n);
+    fillBytes(canvas->green + i, static_cast<unsigned char>(fg >> 8), n);
+    fillBytes(canvas->blue + i, static_cast<unsigned char>(fg), n);
     return;
   }
   for (std::size_t k = 0; k < n; ++k) writeColour(i + k, fg, r->writeMode);

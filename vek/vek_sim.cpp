@@ -157,11 +157,11 @@ void wideLine(int x1, int y1, int x2, int y2) {
 // ---- Polygon fill ----
 
 // One non-horizontal edge; its crossing k rows below the upper end is
-// floor((A + k B) / C), stepped as quotient and remainder.
+// floor((A + k B) / C), stepped as quotient q and remainder r (0 <= r < C).
 struct Edge {
-  long long ymax, ymin, xTop;
+  long long ymax, ymin, xTop, xBottom;
   long long q, r, C, stepQ, stepR;
-  void start(long long xBottom, long long k) {
+  void start(long long k) {
     long long dy = ymax - ymin;
     C = 2 * dy;
     __int128 A = static_cast<__int128>(2) * xTop * dy + dy;
@@ -174,16 +174,63 @@ struct Edge {
     stepQ = static_cast<long long>(sq);
     stepR = static_cast<long long>(B - sq * C);
   }
+  // Branch-free: the carry is as likely as not, so a branch mispredicts.
   void step() {
-    q += stepQ;
     r += stepR;
-    if (r >= C) ++q, r -= C;
+    long long carry = r >= C;
+    q += stepQ + carry;
+    r -= C & -carry;
   }
+  int crossing() const { return static_cast<int>(std::clamp<long long>(q, INT32_MIN, INT32_MAX)); }
 };
 
-// Fill buffers shared by every canvas; they only grow.
+// Fill buffers shared by every canvas; they only grow. The edges are kept
+// sorted by upper end, the active ones (pointers into the edges) by crossing.
 std::vector<Edge> fillEdges;
+std::vector<Edge*> fillActive;
 std::vector<int> fillCrossings;
+
+// Insertion sort: from one row to the next the order barely changes.
+template <typename T, typename Less>
+void insertionSort(T* first, T* last, Less less) {
+  for (T* i = first + 1; i < last; ++i) {
+    T v = *i;
+    T* j = i;
+    for (; j > first && less(v, *(j - 1)); --j) *j = *(j - 1);
+    *j = v;
+  }
+}
+
+void fillSpan(int x1, int x2, int y, bool solidUnclipped, int width) {
+  if (!solidUnclipped) {
+    vekSimClippedSpan(x1, y, x2);
+    return;
+  }
+  // The common case without clipping, as vekSimClippedSpan and vekSimSpan
+  // would draw it, minus the calls.
+  if (x2 < 0 || x1 >= width) return;
+  activeSim->solidSpan(std::max(x1, 0), y, std::min(x2, width - 1), y);
+}
+
+// The spans between crossing pairs (0, 1), (2, 3), ... of row y; an odd last
+// crossing is ignored and a pair whose ends meet draws nothing. Pairs that
+// share an end column (edges crossing on a pixel, or running along each
+// other) are drawn as one span, so no pixel is drawn twice.
+void fillRow(const int* cross, int c, int y, bool solidUnclipped, int width) {
+  bool pending = false;
+  int from = 0, to = 0;
+  for (int i = 0; i + 1 < c; i += 2) {
+    int x1 = cross[i], x2 = cross[i + 1];
+    if (x1 >= x2) continue;
+    if (pending && x1 <= to) {
+      to = x2;
+      continue;
+    }
+    if (pending) fillSpan(from, to, y, solidUnclipped, width);
+    pending = true, from = x1, to = x2;
+  }
+  if (pending) fillSpan(from, to, y, solidUnclipped, width);
+}
 
 void spanSolid(int xmin, int xmax, int y, VekColor colour) {
   if (xmin == xmax)
@@ -359,63 +406,76 @@ void vekSimFillPolygon(int n, const int* xs, const int* ys) {
   vekGetCanvasSize(&width, &height, nullptr, nullptr);
   const VekCanvasRecord* r = sim->record;
   bool solidUnclipped = r->clipMode == VEK_CLIP_OFF && r->interiorStyle == VEK_INTERIOR_SOLID;
-  if (static_cast<std::size_t>(n) + 1 > fillEdges.size()) {
-    fillEdges.resize(static_cast<std::size_t>(n) + 1);
-    fillCrossings.resize(static_cast<std::size_t>(n) + 1);
+  std::size_t room = static_cast<std::size_t>(n) + 1;
+  if (room > fillEdges.size()) {
+    fillEdges.resize(room);
+    fillActive.resize(room);
+    fillCrossings.resize(room);
   }
-  long long top = ys[0], bottom = ys[0];
-  for (int i = 0; i < n; ++i) top = std::max<long long>(top, ys[i]), bottom = std::min<long long>(bottom, ys[i]);
-  bottom = std::max(bottom, 0LL);
-  // Rows above the canvas are never drawn: start at the first one that is.
-  long long yStart = std::min(top, static_cast<long long>(height));
+  // 1. The edges, horizontal ones left out, sorted by upper end (highest first).
   int count = 0;
+  long long top = ys[0], bottom = ys[0];
   for (int i = 0; i < n; ++i) {
     int j = (i + 1) % n;
+    top = std::max<long long>(top, ys[i]);
+    bottom = std::min<long long>(bottom, ys[i]);
     if (ys[i] == ys[j]) continue;
     bool iTop = ys[i] > ys[j];
     Edge& e = fillEdges[count++];
     e.ymax = iTop ? ys[i] : ys[j];
     e.ymin = iTop ? ys[j] : ys[i];
     e.xTop = iTop ? xs[i] : xs[j];
-    e.start(iTop ? xs[j] : xs[i], std::max(1LL, e.ymax - yStart));
+    e.xBottom = iTop ? xs[j] : xs[i];
   }
-  for (long long y = yStart; y >= bottom; --y) {
+  Edge* edges = fillEdges.data();
+  auto higher = [](const Edge& a, const Edge& b) { return a.ymax > b.ymax; };
+  if (count > 16)
+    std::sort(edges, edges + count, higher);
+  else
+    insertionSort(edges, edges + count, higher);
+  int* cross = fillCrossings.data();
+  // 2. The top row: every edge reaching it gives its exact upper x.
+  if (top >= 0 && top < height) {
     int c = 0;
-    for (int k = 0; k < count;) {
-      Edge& e = fillEdges[k];
-      if (y < e.ymin) {
-        e = fillEdges[--count];
-        continue;
-      }
-      // Active from the lower end up to, not including, the upper end; in the
-      // top row every edge reaching it contributes its upper x.
-      if (y < e.ymax) {
-        fillCrossings[c++] = static_cast<int>(std::clamp<long long>(e.q, INT32_MIN, INT32_MAX));
-        e.step();
-      } else if (y == top && e.ymax == top) {
-        fillCrossings[c++] = static_cast<int>(e.xTop);
-      }
-      ++k;
+    for (int k = 0; k < count && edges[k].ymax == top; ++k) cross[c++] = static_cast<int>(edges[k].xTop);
+    vekSimSortInts(cross, 0, c - 1);
+    fillRow(cross, c, static_cast<int>(top), solidUnclipped, width);
+  }
+  // 3. The rows below, from the highest one on the canvas down to row 0: an
+  // edge is active from its lower end up to, not including, its upper end.
+  Edge** active = fillActive.data();
+  auto leftOf = [](const Edge* a, const Edge* b) { return a->q < b->q; };
+  int next = 0, live = 0;
+  long long y = std::min(top - 1, height - 1LL);
+  bottom = std::max(bottom, 0LL);
+  while (y >= bottom) {
+    // Edges whose upper end is above this row join, stepped to it; those
+    // wholly above it never do.
+    for (; next < count && edges[next].ymax > y; ++next) {
+      Edge& e = edges[next];
+      if (e.ymin > y) continue;
+      e.start(e.ymax - y);
+      active[live++] = &e;
     }
-    if (c < 2) continue;
-    int* cross = fillCrossings.data();
-    if (c == 2) {
-      if (cross[0] > cross[1]) std::swap(cross[0], cross[1]);
-    } else {
-      vekSimSortInts(cross, 0, c - 1);
+    if (live == 0) {
+      if (next == count) break;
+      y = edges[next].ymax - 1;  // a gap between the edges' rows: skip it
+      continue;
     }
-    for (int i = 0; i + 1 < c; i += 2) {
-      if (static_cast<long long>(cross[i]) + 1 > cross[i + 1]) continue;
-      if (solidUnclipped) {
-        // The common case without clipping, as vekSimClippedSpan and
-        // vekSimSpan would draw it, minus the calls.
-        if (y >= height || cross[i + 1] < 0 || cross[i] >= width) continue;
-        sim->solidSpan(std::max(cross[i], 0), static_cast<int>(y), std::min(cross[i + 1], width - 1),
-                       static_cast<int>(y));
-      } else {
-        vekSimClippedSpan(cross[i], static_cast<int>(y), cross[i + 1]);
-      }
+    insertionSort(active, active + live, leftOf);
+    int c = 0;
+    for (int k = 0; k < live; ++k) cross[c++] = active[k]->crossing();
+    fillRow(cross, c, static_cast<int>(y), solidUnclipped, width);
+    // Step the edges to the next row, dropping those that end here.
+    int kept = 0;
+    for (int k = 0; k < live; ++k) {
+      Edge* e = active[k];
+      if (e->ymin > y - 1) continue;
+      e->step();
+      active[kept++] = e;
     }
+    live = kept;
+    --y;
   }
   sim->filling = 0;
 }

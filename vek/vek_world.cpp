@@ -22,6 +22,11 @@ constexpr double kPointsPerMm = 2.84;
 
 VekCanvasRecord* rec() { return worldRecord; }
 
+// Without an active canvas every world call does nothing, and the getters
+// read this all-zero transformation.
+const VekWorld kNoWorld{};
+const VekWorld& worldOrNeutral() { return rec() ? rec()->world : kNoWorld; }
+
 bool clipRoutedOn(const VekCanvasRecord* r) {
   return (r->simulateMode & (VEK_SIM_CLIP_AREA | VEK_SIM_CLIP_POLYGON)) &&
          r->clipMode != VEK_CLIP_OFF;
@@ -39,19 +44,23 @@ bool isNumber(double v) { return !std::isnan(v); }
 
 // A world point in canvas pixels; false for NaN.
 bool toCanvas(double wx, double wy, int* x, int* y) {
-  if (!isNumber(wx) || !isNumber(wy)) return false;
+  if (!rec() || !isNumber(wx) || !isNumber(wy)) return false;
   vekWorldToCanvas(wx, wy, x, y);
   return true;
 }
 
+// A pixel length in world units; 0 without an active canvas.
+double worldLengthX(int pixels) { return rec() ? std::fabs(pixels / rec()->world.sx) : 0.0; }
+double worldLengthY(int pixels) { return rec() ? std::fabs(pixels / rec()->world.sy) : 0.0; }
+
 bool lengthX(double l, int* out) {
-  if (!isNumber(l)) return false;
+  if (!rec() || !isNumber(l)) return false;
   *out = vekSaturate(l * rec()->world.sx);
   return true;
 }
 
 bool lengthY(double l, int* out) {
-  if (!isNumber(l)) return false;
+  if (!rec() || !isNumber(l)) return false;
   *out = vekSaturate(l * rec()->world.sy);
   return true;
 }
@@ -65,7 +74,7 @@ void tellTransformChanged(VekCanvasRecord* r) {
 template <typename T>
 void enlarged(int w, int h, const T* source, double widthMm, double heightMm,
               void (*set)(int, int, const T*)) {
-  if (w < 1 || h < 1 || !source) return;
+  if (!rec() || w < 1 || h < 1 || !source) return;
   int px = 0, py = 0;
   vekMmToPixel(widthMm, heightMm, &px, &py);
   int fx = std::max(1, vekSaturate(std::trunc(static_cast<double>(px) / w + 0.5)));
@@ -117,6 +126,7 @@ void vekWorldModeSwitch(int mode) {
 
 void vekWindow(double xmin, double xmax, double ymin, double ymax) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   VekWorld& w = r->world;
   w.windowXmin = xmin, w.windowXmax = xmax, w.windowYmin = ymin, w.windowYmax = ymax;
   vekWorldUpdate(r);
@@ -127,7 +137,7 @@ void vekWindow(double xmin, double xmax, double ymin, double ymax) {
 }
 
 void vekGetWindow(double* xmin, double* xmax, double* ymin, double* ymax) {
-  const VekWorld& w = rec()->world;
+  const VekWorld& w = worldOrNeutral();
   if (xmin) *xmin = w.windowXmin;
   if (xmax) *xmax = w.windowXmax;
   if (ymin) *ymin = w.windowYmin;
@@ -136,6 +146,7 @@ void vekGetWindow(double* xmin, double* xmax, double* ymin, double* ymax) {
 
 void vekViewport(int xmin, int xmax, int ymin, int ymax) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   VekWorld& w = r->world;
   w.viewportXmin = xmin, w.viewportXmax = xmax, w.viewportYmin = ymin, w.viewportYmax = ymax;
   vekWorldUpdate(r);
@@ -146,7 +157,7 @@ void vekViewport(int xmin, int xmax, int ymin, int ymax) {
 }
 
 void vekGetViewport(int* xmin, int* xmax, int* ymin, int* ymax) {
-  const VekWorld& w = rec()->world;
+  const VekWorld& w = worldOrNeutral();
   if (xmin) *xmin = w.viewportXmin;
   if (xmax) *xmax = w.viewportXmax;
   if (ymin) *ymin = w.viewportYmin;
@@ -154,12 +165,17 @@ void vekGetViewport(int* xmin, int* xmax, int* ymin, int* ymax) {
 }
 
 void vekWorldToCanvas(double wx, double wy, int* x, int* y) {
-  const VekWorld& w = rec()->world;
+  const VekWorld& w = worldOrNeutral();
   if (x) *x = vekSaturate(wx * w.sx + w.tx);
   if (y) *y = vekSaturate(wy * w.sy + w.ty);
 }
 
 void vekCanvasToWorld(int x, int y, double* wx, double* wy) {
+  if (!rec()) {
+    if (wx) *wx = 0;
+    if (wy) *wy = 0;
+    return;
+  }
   const VekWorld& w = rec()->world;
   if (wx) *wx = (x - w.tx) / w.sx;
   if (wy) *wy = (y - w.ty) / w.sy;
@@ -167,6 +183,7 @@ void vekCanvasToWorld(int x, int y, double* wx, double* wy) {
 
 void vekWorldClipArea(double xmin, double xmax, double ymin, double ymax) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   if (r->ops.worldClipArea) {
     vekWorldModeSwitch(1);
     r->ops.worldClipArea(&xmin, &xmax, &ymin, &ymax);
@@ -187,7 +204,12 @@ void vekWorldClipArea(double xmin, double xmax, double ymin, double ymax) {
 }
 
 int vekWorldGetClipArea(double* xmin, double* xmax, double* ymin, double* ymax) {
-  int x0, x1, y0, y1;
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (!rec()) {
+    vekCanvasToWorld(x0, y0, xmin, ymin);
+    vekCanvasToWorld(x1, y1, xmax, ymax);
+    return VEK_CLIP_OFF;
+  }
   int mode = vekGetClipArea(&x0, &x1, &y0, &y1);
   vekCanvasToWorld(x0, y0, xmin, ymin);
   vekCanvasToWorld(x1, y1, xmax, ymax);
@@ -196,8 +218,8 @@ int vekWorldGetClipArea(double* xmin, double* xmax, double* ymin, double* ymax) 
 
 const double* vekWorldGetClipPoly(int* n) {
   VekCanvasRecord* r = rec();
-  if (n) *n = r->clipPolyCountW;
-  if (r->clipPolyCountW == 0 || r->clipPolyCountW > kClipPolyCopyMax) return nullptr;
+  if (n) *n = r ? r->clipPolyCountW : 0;
+  if (!r || r->clipPolyCountW == 0 || r->clipPolyCountW > kClipPolyCopyMax) return nullptr;
   std::copy(r->clipPolyW.begin(), r->clipPolyW.begin() + 2 * r->clipPolyCountW, clipPolyCopy);
   return clipPolyCopy;
 }
@@ -209,6 +231,7 @@ void vekWorldPixel(double x, double y, VekColor colour) {
 
 void vekWorldMark(double x, double y) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   int px, py;
   if (!toCanvas(x, y, &px, &py)) return;
   if (r->ops.worldMark) {
@@ -226,6 +249,7 @@ void vekWorldMark(double x, double y) {
 
 void vekWorldLine(double x1, double y1, double x2, double y2) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   if (direct(r->ops.worldLine)) {
     r->ops.worldLine(x1, y1, x2, y2);
     return;
@@ -236,6 +260,7 @@ void vekWorldLine(double x1, double y1, double x2, double y2) {
 
 void vekWorldVertex(double x, double y) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   if (direct(r->ops.worldPoly)) {
     vekGrowVertices(&r->polyPointsW, &r->polyCapacityW, r->polyCount);
     r->polyPointsW[2 * r->polyCount] = x;
@@ -250,6 +275,7 @@ void vekWorldVertex(double x, double y) {
 
 void vekWorldRect(double xmin, double xmax, double ymin, double ymax) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   if (direct(r->ops.worldRect)) {
     r->ops.worldRect(xmin, xmax, ymin, ymax);
     return;
@@ -260,6 +286,7 @@ void vekWorldRect(double xmin, double xmax, double ymin, double ymax) {
 
 void vekWorldBox(double xmin, double xmax, double ymin, double ymax) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   if (r->interiorStyle == VEK_INTERIOR_HOLLOW) {
     vekWorldRect(xmin, xmax, ymin, ymax);
     return;
@@ -274,6 +301,7 @@ void vekWorldBox(double xmin, double xmax, double ymin, double ymax) {
 
 void vekWorldArc(double xc, double yc, double w, double h, double angle1, double angle2) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   if (direct(r->ops.worldArc)) {
     r->ops.worldArc(xc, yc, w, h, angle1, angle2);
     return;
@@ -286,6 +314,7 @@ void vekWorldArc(double xc, double yc, double w, double h, double angle1, double
 
 void vekWorldSector(double xc, double yc, double w, double h, double angle1, double angle2) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   if (r->interiorStyle == VEK_INTERIOR_HOLLOW) {
     vekWorldArc(xc, yc, w, h, angle1, angle2);
     return;
@@ -302,6 +331,7 @@ void vekWorldSector(double xc, double yc, double w, double h, double angle1, dou
 
 void vekWorldText(double x, double y, const char* text) {
   VekCanvasRecord* r = rec();
+  if (!r) return;
   bool areaRouted = (r->simulateMode & VEK_SIM_CLIP_AREA) && r->clipMode == VEK_CLIP_AREA;
   if (r->ops.worldText && !areaRouted) {
     vekWorldModeSwitch(1);
@@ -315,6 +345,11 @@ void vekWorldText(double x, double y, const char* text) {
 void vekWorldTextBox(double x, double y, const char* text, double* xmin, double* xmax,
                      double* ymin, double* ymax) {
   int px, py, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (!rec()) {
+    vekCanvasToWorld(x0, y0, xmin, ymin);
+    vekCanvasToWorld(x1, y1, xmax, ymax);
+    return;
+  }
   if (!toCanvas(x, y, &px, &py)) return;
   vekTextBox(px, py, text, &x0, &x1, &y0, &y1);
   vekCanvasToWorld(x0, y0, xmin, ymin);
@@ -322,21 +357,19 @@ void vekWorldTextBox(double x, double y, const char* text, double* xmin, double*
 }
 
 void vekWorldFontMetrics(double* maxWidth, double* height, double* ascent, double* descent) {
-  const VekWorld& w = rec()->world;
   int mw = 0, h = 0, a = 0, d = 0;
-  vekFontMetrics(&mw, &h, &a, &d);
-  if (maxWidth) *maxWidth = std::fabs(mw / w.sx);
-  if (height) *height = std::fabs(h / w.sy);
-  if (ascent) *ascent = std::fabs(a / w.sy);
-  if (descent) *descent = std::fabs(d / w.sy);
+  if (rec()) vekFontMetrics(&mw, &h, &a, &d);
+  if (maxWidth) *maxWidth = worldLengthX(mw);
+  if (height) *height = worldLengthY(h);
+  if (ascent) *ascent = worldLengthY(a);
+  if (descent) *descent = worldLengthY(d);
 }
 
 void vekWorldTextSize(const char* text, double* width, double* height) {
-  const VekWorld& w = rec()->world;
   int tw = 0, th = 0;
-  vekTextSize(text, &tw, &th);
-  if (width) *width = std::fabs(tw / w.sx);
-  if (height) *height = std::fabs(th / w.sy);
+  if (rec()) vekTextSize(text, &tw, &th);
+  if (width) *width = worldLengthX(tw);
+  if (height) *height = worldLengthY(th);
 }
 
 namespace {
@@ -385,27 +418,38 @@ void vekWorldPutImage(VekImage* image, double x, double y, double w, double h) {
 
 namespace {
 
-double mmSetter(int* field, int (*slot)(int), double mm) {
+double mmSetter(int VekCanvasRecord::*field, int (*VekCanvasOps::*slot)(int), double mm) {
   VekCanvasRecord* r = rec();
-  double previous = *field / r->xRes;
+  if (!r) return 0.0;
+  double previous = r->*field / r->xRes;
   if (mm == -1.0 || !isNumber(mm)) return previous;
   int pixels = std::max(1, vekSaturate(std::trunc(mm * r->xRes)));
-  *field = slot(pixels);
+  r->*field = (r->ops.*slot)(pixels);
   return previous;
 }
 
 }  // namespace
 
-double vekWorldLineWidth(double mm) { return mmSetter(&rec()->lineWidth, rec()->ops.lineWidth, mm); }
-double vekWorldMarkSize(double mm) { return mmSetter(&rec()->markSize, rec()->ops.markSize, mm); }
+double vekWorldLineWidth(double mm) {
+  return mmSetter(&VekCanvasRecord::lineWidth, &VekCanvasOps::lineWidth, mm);
+}
+double vekWorldMarkSize(double mm) {
+  return mmSetter(&VekCanvasRecord::markSize, &VekCanvasOps::markSize, mm);
+}
 
 void vekWorldFont(int typeface, int style, double size) {
-  if (!isNumber(size)) return;
+  if (!rec() || !isNumber(size)) return;
   vekFont(typeface, style, vekSaturate(std::trunc(size * kPointsPerMm)));
 }
 
 void vekWorldGetFont(int* typeface, int* style, double* size) {
   int points = 0;
+  if (!rec()) {
+    if (typeface) *typeface = 0;
+    if (style) *style = 0;
+    if (size) *size = 0;
+    return;
+  }
   vekGetFont(typeface, style, &points);
   if (!size) return;
   if (points >= 0) {

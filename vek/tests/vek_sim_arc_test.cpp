@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
 
 #include "vek_rgb_canvas.h"
 #include "vek_test_driver.h"
@@ -125,15 +128,97 @@ TEST(SimSector, RowsBetweenTheRays) {
   vekActivate(nullptr);
 }
 
-TEST(SimSector, TopAndCentrePixelsAreDrawnTwice) {
-  RgbCanvas c(32, 32);
-  vekWriteMode(VEK_WRITE_XOR);
-  vekForeground(kWhite);
-  vekSector(15, 15, 11, 11, 0, 360);
-  EXPECT_EQ(c.at(15, 20), kWhite);  // axis pixel and first row
-  EXPECT_EQ(c.at(15, 15), kWhite);  // both halves of the centre row
-  EXPECT_EQ(c.at(14, 15), kBlack);
-  EXPECT_EQ(c.at(15, 19), kBlack);
+TEST(SimFill, EachPixelOfAFilledShapeIsDrawnOnce) {
+  // XOR and NOT_XOR undo a pixel drawn twice (a cursor drawn twice
+  // vanishes), so a filled shape drawn in either on white must show just
+  // what REPLACE shows.
+  struct Case {
+    const char* what;
+    std::function<void()> draw;
+  };
+  auto polygon = [](std::vector<int> points) {
+    vekBegin(VEK_POLY_FILL);
+    for (std::size_t i = 0; i < points.size(); i += 2) vekVertex(points[i], points[i + 1]);
+    vekEnd();
+  };
+  const Case cases[] = {
+      {"6x6 circle", [] { vekSector(20, 20, 6, 6, 0, 360); }},
+      {"11x11 circle", [] { vekSector(20, 20, 11, 11, 0, 360); }},
+      {"quarter", [] { vekSector(20, 20, 30, 24, 0, 90); }},
+      {"all but a narrow wedge", [] { vekSector(32, 32, 50, 50, 91, 89); }},
+      {"narrow wedge", [] { vekSector(32, 32, 50, 50, 89, 91); }},
+      {"all but a downward wedge", [] { vekSector(32, 32, 41, 37, 280, 260); }},
+      {"flat: one row", [] { vekSector(32, 20, 40, 1, 0, 360); }},
+      {"flat: three rows", [] { vekSector(32, 20, 41, 3, 30, 300); }},
+      {"flat: region 1 ends on the centre row", [] { vekSector(32, 20, 60, 7, 0, 360); }},
+      {"tall: one column", [] { vekSector(20, 32, 1, 40, 0, 360); }},
+      {"half off the canvas", [] { vekSector(-10, 30, 90, 70, 10, 300); }},
+      {"square", [&] { polygon({5, 5, 30, 5, 30, 30, 5, 30}); }},
+      {"self-intersecting star", [&] { polygon({5, 5, 30, 50, 55, 5, 2, 35, 60, 35}); }},
+      {"bow tie: both edges cross row 25 at 25", [&] { polygon({5, 5, 45, 45, 45, 5, 5, 45}); }},
+      {"edges along each other", [&] { polygon({5, 5, 30, 5, 30, 40, 20, 40, 30, 20, 40, 20, 40, 50, 5, 50}); }},
+      {"wide line", [] { vekLineWidth(5), vekLine(4, 7, 50, 33); }},
+      {"box", [] { vekBox(3, 40, 8, 12); }},
+  };
+  for (const Case& c : cases) {
+    RgbCanvas replace(64, 64);
+    c.draw();
+    for (int mode : {VEK_WRITE_XOR, VEK_WRITE_NOT_XOR}) {
+      RgbCanvas once(64, 64);
+      vekWriteMode(mode);
+      vekForeground(mode == VEK_WRITE_XOR ? kWhite : kBlack);
+      c.draw();
+      int differing = 0;
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) differing += once.at(x, y) != replace.at(x, y);
+      EXPECT_EQ(differing, 0) << c.what << (mode == VEK_WRITE_XOR ? " in XOR" : " in NOT_XOR");
+    }
+  }
+}
+
+TEST(SimArc, ACanvasShowsItsWindowOfTheWholeShape) {
+  // Of a shape reaching beyond the canvas only the rows and columns that
+  // can reach it are traced: a small canvas must show exactly the window of
+  // a large one that holds the whole shape, the shape moved by the window's
+  // corner. The windows lie on the tops, sides and the diagonals of the
+  // ellipses, where the tracer's two regions meet.
+  constexpr int kBig = 600, kCentre = 300;
+  struct Shape {
+    bool sector;
+    int w, h;
+    double a1, a2;
+  };
+  const Shape shapes[] = {
+      {false, 581, 581, 0, 360},  {true, 581, 581, 0, 360},  {false, 590, 41, 0, 360},
+      {true, 590, 41, 20, 300},   {false, 31, 590, 0, 360},  {true, 31, 590, 100, 80},
+      {false, 595, 3, 0, 360},    {true, 595, 5, 0, 360},    {false, 401, 250, 30, 250},
+      {true, 401, 250, 250, 30},  {false, 250, 401, 0, 360}, {true, 250, 401, 0, 360},
+  };
+  std::mt19937 random(18);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  for (const Shape& s : shapes) {
+    auto draw = [&](int dx, int dy) {
+      (s.sector ? vekSector : vekArc)(kCentre - dx, kCentre - dy, s.w, s.h, s.a1, s.a2);
+    };
+    RgbCanvas whole(kBig, kBig);
+    draw(0, 0);
+    for (int i = 0; i < 40; ++i) {
+      int ww = uniform(1, 60), wh = uniform(1, 60);
+      // A window around a point of the outline, or anywhere.
+      double t = uniform(0, 359) * M_PI / 180;
+      int px = kCentre + static_cast<int>(s.w / 2 * std::cos(t)), py = kCentre + static_cast<int>(s.h / 2 * std::sin(t));
+      int ox = i % 4 ? px - uniform(0, ww) : uniform(0, kBig - ww);
+      int oy = i % 4 ? py - uniform(0, wh) : uniform(0, kBig - wh);
+      ox = std::clamp(ox, 0, kBig - ww), oy = std::clamp(oy, 0, kBig - wh);
+      RgbCanvas window(ww, wh);
+      draw(ox, oy);
+      int differing = 0;
+      for (int y = 0; y < wh; ++y)
+        for (int x = 0; x < ww; ++x) differing += window.at(x, y) != whole.at(ox + x, oy + y);
+      ASSERT_EQ(differing, 0) << (s.sector ? "sector " : "arc ") << s.w << "x" << s.h << " " << s.a1 << ".."
+                              << s.a2 << " window " << ox << "," << oy << " " << ww << "x" << wh;
+    }
+  }
 }
 
 TEST(SimArc, ClipAreaShowsOnlyTheInsidePixels) {

@@ -2,8 +2,11 @@
 // measures, the direct and pixel paths, and unusable values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "vek_rgb_canvas.h"
 #include "vek_test_driver.h"
@@ -173,4 +176,96 @@ TEST(World, WithoutWorldSlotsATransformChangeIsAnnounced) {
   EXPECT_EQ(vekTestLogText(), "mode -1");
   vekKillCanvas(c);
   vekTestLog().clear();
+}
+
+TEST(World, WithoutAnActiveCanvasCallsDoNothingAndGettersReadZero) {
+  {
+    RgbCanvas killed(10, 10);  // its record is freed: nothing may reach it
+  }
+  ASSERT_EQ(vekActiveCanvas(), nullptr);
+  vekWindow(0, 1, 0, 1);
+  vekViewport(0, 9, 0, 9);
+  vekWorldClipArea(0, 1, 0, 1);
+  vekWorldLine(0, 0, 1, 1);
+  vekWorldBox(0, 1, 0, 1);
+  vekWorldSector(0, 0, 1, 1, 0, 90);
+  vekWorldVertex(0, 0);
+  vekWorldText(0, 0, "x");
+  vekWorldFont(0, 0, 3.0);
+  const VekColor colours[1] = {kRed};
+  vekWorldPattern(1, 1, colours, 1, 1);
+  EXPECT_EQ(vekWorldLineWidth(2.0), 0.0);
+  EXPECT_EQ(vekWorldMarkSize(-1.0), 0.0);
+  // Each getter's outputs, preset to -7 so that an untouched one shows.
+  auto outputs = [](auto... v) { return std::vector<double>{static_cast<double>(v)...}; };
+  struct Getter {
+    const char* name;
+    std::function<std::vector<double>()> call;
+  };
+  const Getter getters[] = {
+      {"window",
+       [&] {
+         double a = -7, b = -7, c = -7, d = -7;
+         vekGetWindow(&a, &b, &c, &d);
+         return outputs(a, b, c, d);
+       }},
+      {"viewport",
+       [&] {
+         int a = -7, b = -7, c = -7, d = -7;
+         vekGetViewport(&a, &b, &c, &d);
+         return outputs(a, b, c, d);
+       }},
+      {"to canvas",
+       [&] {
+         int x = -7, y = -7;
+         vekWorldToCanvas(5, 5, &x, &y);
+         return outputs(x, y);
+       }},
+      {"to world",
+       [&] {
+         double x = -7, y = -7;
+         vekCanvasToWorld(5, 5, &x, &y);
+         return outputs(x, y);
+       }},
+      {"clip area",
+       [&] {
+         double a = -7, b = -7, c = -7, d = -7;
+         int mode = vekWorldGetClipArea(&a, &b, &c, &d);
+         return outputs(a, b, c, d, mode);
+       }},
+      {"font metrics",
+       [&] {
+         double a = -7, b = -7, c = -7, d = -7;
+         vekWorldFontMetrics(&a, &b, &c, &d);
+         return outputs(a, b, c, d);
+       }},
+      {"text size",
+       [&] {
+         double w = -7, h = -7;
+         vekWorldTextSize("x", &w, &h);
+         return outputs(w, h);
+       }},
+      {"text box",
+       [&] {
+         double a = -7, b = -7, c = -7, d = -7;
+         vekWorldTextBox(1, 1, "x", &a, &b, &c, &d);
+         return outputs(a, b, c, d);
+       }},
+      {"font",
+       [&] {
+         int typeface = -7, style = -7;
+         double size = -7;
+         vekWorldGetFont(&typeface, &style, &size);
+         return outputs(typeface, style, size);
+       }},
+      {"clip polygon",
+       [&] {
+         int n = -7;
+         const double* points = vekWorldGetClipPoly(&n);
+         return outputs(n, points != nullptr);
+       }},
+  };
+  for (const Getter& g : getters) {
+    for (double v : g.call()) EXPECT_EQ(v, 0.0) << g.name;
+  }
 }
