@@ -13,6 +13,7 @@ Run under scripts/with-wine.sh (DISPLAY, the prefix). Exit status 77 when
 the program or xdotool is missing.
 """
 import argparse
+import contextlib
 import math
 import os
 import re
@@ -48,6 +49,7 @@ MENU = {
     "save results": (0, 0), "save vrml": (0, 1),
 }
 WAIT_S = 15
+FILE_NAME_FIELD = 0x47C  # the file name box of the system's file dialogs
 
 
 class Failure(Exception):
@@ -93,6 +95,8 @@ class Session:
         self.log = open(os.path.join(args.work, log_name), "w")
         self.process = subprocess.Popen([args.program], cwd=args.work, stdout=self.log,
                                         stderr=subprocess.STDOUT)
+
+    def started(self):
         # No capture driver here: start-up says so once, then goes on.
         message = self.tool("message", "Error")
         check(message == "No Capture Driver Found.", f"the start-up message \"{message}\"")
@@ -101,12 +105,9 @@ class Session:
     def point(self, *words):
         return [int(v) for v in self.tool(*words).split()]
 
-    def click(self, x, y):
-        xdotool("mousemove", x, y, "click", "1")
-
     def focus(self, title):
         """A real click on the title bar: the window takes Wine's foreground and the X focus."""
-        self.click(*self.point("caption", title))
+        click(*self.point("caption", title))
         self.tool("foreground", title)
 
     def menu(self, title, entry):
@@ -120,12 +121,11 @@ class Session:
 
     def file_dialog(self, title, path):
         """Types the name into the file dialog and confirms it."""
-        self.tool("window", title)
-        time.sleep(0.3)
+        self.tool("foreground", title)
         xdotool("type", "--delay", "8", wine_path(path))
         # The keys are sent; wait until Wine has given them all to the field.
         for _ in range(WAIT_S * 10):
-            typed = self.tool("field", title, 0x47C)
+            typed = self.tool("field", title, FILE_NAME_FIELD)
             if typed == wine_path(path):
                 break
             time.sleep(0.1)
@@ -133,44 +133,49 @@ class Session:
         xdotool("key", "Return")
         self.tool("gone", title)
 
-    def canvas_point(self, canvas, x, y):
-        """Screen point of a picture point (origin lower left) on the main canvas."""
-        left, top, height = canvas
-        return left + x, top + height - 1 - y
-
     def wait_exit(self):
         try:
             status = self.process.wait(timeout=WAIT_S)
         except subprocess.TimeoutExpired:
             self.process.kill()
             raise Failure("the program did not end after File > Exit")
-        self.log.close()
         check(status == 0, f"the program ended with status {status}")
 
     def kill(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.log.close()
+
+
+@contextlib.contextmanager
+def running(args, tool, log_name):
+    """A started program; on a failure the screen is kept for whoever reads it."""
+    session = Session(args, tool, log_name)
+    try:
+        session.started()
+        yield session
+    except Failure:
+        path = os.path.join(args.work, "failure.png")
+        subprocess.run(["import", "-window", "root", path], timeout=30)
+        print(f"the screen: {path}")
+        raise
+    finally:
+        session.kill()
 
 
 def xdotool(*words):
     subprocess.run(["xdotool", *map(str, words)], check=True, timeout=30)
 
 
-def screenshot(args):
-    """The screen when a step failed, for whoever reads the failure."""
-    path = os.path.join(args.work, "failure.png")
-    subprocess.run(["import", "-window", "root", path], timeout=30)
-    print(f"the screen: {path}")
+def click(x, y):
+    xdotool("mousemove", x, y, "click", "1")
 
 
-def wait_file(path):
-    for _ in range(WAIT_S * 20):
-        if os.path.exists(path) and os.path.getsize(path) > 0:
-            time.sleep(0.1)
-            return
-        time.sleep(0.05)
-    raise Failure(f"{path} was not written")
+def canvas_point(canvas, x, y):
+    """Screen point of a picture point (origin lower left) on the main canvas."""
+    left, top, height = canvas
+    return left + x, top + height - 1 - y
 
 
 def core(args, *words):
@@ -197,20 +202,20 @@ def load_image(session, path):
 def add_reference_points(session, canvas, landmarks, diagram):
     session.menu(MAIN, "add reference points")
     for index, x, y in landmarks:
-        session.click(*session.canvas_point(canvas, x, y))
+        click(*canvas_point(canvas, x, y))
         left, top = session.point("child", "Field Reference Points", 560, 350)
         px, py = diagram[index]
-        session.click(left + round(px), top + round(py))
-        session.click(*session.point("button", "Field Reference Points", "Ok"))
+        click(left + round(px), top + round(py))
+        click(*session.point("button", "Field Reference Points", "Ok"))
         session.tool("gone", "Field Reference Points")
 
 
 def add_objects(session, canvas):
     session.menu(MAIN, "add object points")
     for kind, x, y in OBJECTS:
-        session.click(*session.canvas_point(canvas, x, y))
-        session.click(*session.point("list-item", "Object", kind))
-        session.click(*session.point("button", "Object", "Ok"))
+        click(*canvas_point(canvas, x, y))
+        click(*session.point("list-item", "Object", kind))
+        click(*session.point("button", "Object", "Ok"))
         session.tool("gone", "Object")
 
 
@@ -227,19 +232,17 @@ def make_scene(session):
 def save_from_scene(session, entry, title, path):
     session.menu("3D Scene", entry)
     session.file_dialog(title, path)
-    wait_file(path)
 
 
 def save_from_main(session, entry, title, path):
     session.menu(MAIN, entry)
     session.file_dialog(title, path)
-    wait_file(path)
 
 
 def measure_offside(session, canvas):
     session.menu(MAIN, "offline verification")
     for x, y in OFFSIDE_CLICKS:
-        session.click(*session.canvas_point(canvas, x, y))
+        click(*canvas_point(canvas, x, y))
     return session.tool("message", "Distence of two paralel lines")
 
 
@@ -341,36 +344,29 @@ def same_bytes(a, b):
 
 
 def first_run(args, tool, files, landmarks, diagram):
-    session = Session(args, tool, "first_run.log")
-    try:
+    """Everything made from the frame and saved; gives the offside message."""
+    with running(args, tool, "first_run.log") as session:
         canvas = load_image(session, os.path.join(args.data, FRAME + ".jpg"))
         add_reference_points(session, canvas, landmarks, diagram)
         add_objects(session, canvas)
         make_scene(session)
         save_from_scene(session, "save results", "Save Results", files["res"])
         save_from_scene(session, "save vrml", "Save VRML", files["wrl"])
-        session.click(*session.point("button", "3D Scene", "Save Image"))
+        click(*session.point("button", "3D Scene", "Save Image"))
         session.file_dialog("Save Image", files["bmp"])
-        wait_file(files["bmp"])
         shown = measure_offside(session, canvas)
         save_from_main(session, "save reference points", "Save Reference Points", files["ref"])
         save_from_main(session, "save object points", "Save Object Points", files["obj"])
         save_from_main(session, "export html", "Export HTML", files["html"])
         session.menu(MAIN, "save scene")
-        wait_file(files["cen"])
         session.menu(MAIN, "exit")
         session.wait_exit()
-    except Failure:
-        screenshot(args)
-        raise
-    finally:
-        session.kill()
     return shown
 
 
 def second_run(args, tool, files):
-    session = Session(args, tool, "second_run.log")
-    try:
+    """The scene loaded and saved again, and a damaged file; gives its message."""
+    with running(args, tool, "second_run.log") as session:
         session.menu(MAIN, "load scene")
         session.file_dialog("Load Scene", files["cen"])
         session.tool("window", f"{TITLE} - {FRAME}.cen")
@@ -385,11 +381,6 @@ def second_run(args, tool, files):
                        files["ref_again"])
         session.menu(MAIN, "exit")
         session.wait_exit()
-    except Failure:
-        screenshot(args)
-        raise
-    finally:
-        session.kill()
     return message
 
 
