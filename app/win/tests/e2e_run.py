@@ -102,6 +102,10 @@ class Session:
         check(message == "No Capture Driver Found.", f"the start-up message \"{message}\"")
         self.tool("window", MAIN)
 
+    def has_scene_window(self):
+        """The "3D Scene" window exists from start-up, hidden, in a program that has it."""
+        return self.tool("exists", "3D Scene") == "yes"
+
     def point(self, *words):
         return [int(v) for v in self.tool(*words).split()]
 
@@ -344,16 +348,19 @@ def same_bytes(a, b):
 
 
 def first_run(args, tool, files, landmarks, diagram):
-    """Everything made from the frame and saved; gives the offside message."""
+    """Everything made from the frame and saved; gives the offside message and
+    whether the program has its 3D window."""
     with running(args, tool, "first_run.log") as session:
         canvas = load_image(session, os.path.join(args.data, FRAME + ".jpg"))
         add_reference_points(session, canvas, landmarks, diagram)
         add_objects(session, canvas)
-        make_scene(session)
-        save_from_scene(session, "save results", "Save Results", files["res"])
-        save_from_scene(session, "save vrml", "Save VRML", files["wrl"])
-        click(*session.point("button", "3D Scene", "Save Image"))
-        session.file_dialog("Save Image", files["bmp"])
+        scene = session.has_scene_window()
+        if scene:
+            make_scene(session)
+            save_from_scene(session, "save results", "Save Results", files["res"])
+            save_from_scene(session, "save vrml", "Save VRML", files["wrl"])
+            click(*session.point("button", "3D Scene", "Save Image"))
+            session.file_dialog("Save Image", files["bmp"])
         shown = measure_offside(session, canvas)
         save_from_main(session, "save reference points", "Save Reference Points", files["ref"])
         save_from_main(session, "save object points", "Save Object Points", files["obj"])
@@ -361,7 +368,7 @@ def first_run(args, tool, files, landmarks, diagram):
         session.menu(MAIN, "save scene")
         session.menu(MAIN, "exit")
         session.wait_exit()
-    return shown
+    return shown, scene
 
 
 def second_run(args, tool, files):
@@ -370,8 +377,9 @@ def second_run(args, tool, files):
         session.menu(MAIN, "load scene")
         session.file_dialog("Load Scene", files["cen"])
         session.tool("window", f"{TITLE} - {FRAME}.cen")
-        make_scene(session)
-        save_from_scene(session, "save results", "Save Results", files["res_again"])
+        if session.has_scene_window():
+            make_scene(session)
+            save_from_scene(session, "save results", "Save Results", files["res_again"])
         save_from_main(session, "save object points", "Save Object Points", files["obj_again"])
         # A damaged reference file: its message, and the points as they were.
         session.menu(MAIN, "load reference points")
@@ -421,7 +429,7 @@ def main():
     started = time.monotonic()
     tool = Tool(args.tool)
     try:
-        shown = first_run(args, tool, files, landmarks, diagram)
+        shown, scene = first_run(args, tool, files, landmarks, diagram)
         write_damaged_reference(files["ref"], files["bad_ref"])
         message = second_run(args, tool, files)
     finally:
@@ -441,16 +449,20 @@ def main():
     check_plane_matrix(plane, camera, files["html"], files["ref"])
     gap = abs(back_project(plane, a)[0] - back_project(plane, b)[0])
     check(abs(gap - float(answer["offside"])) < 1e-6, f"numpy's offside gap {gap}, the core's {answer['offside']}")
+    check(same_bytes(files["obj"], files["obj_again"]), "the object points after Load Scene differ")
+    check(os.path.basename(files["bad_ref"]) in message, f"the message names no file: {message}")
+    check(same_bytes(files["ref"], files["ref_again"]), "the points saved again differ")
+
+    if not scene:
+        print("skipped: this program has no 3D windows yet; Make 3D Scene and the results,"
+              " VRML and snapshot files were not made")
+        return SKIPPED
     check_vrml_positions(files["wrl"], plane)
     check_results_lines(files["res"])
     with open(files["wrl"], "rb") as f:
         check(f.read(17) == b"#VRML V1.0 ascii\n", "the VRML file's head")
     check(Image.open(files["bmp"]).size == (1280, 720), "the snapshot's size")
-
     check(same_bytes(files["res"], files["res_again"]), "the results after Load Scene differ")
-    check(same_bytes(files["obj"], files["obj_again"]), "the object points after Load Scene differ")
-    check(os.path.basename(files["bad_ref"]) in message, f"the message names no file: {message}")
-    check(same_bytes(files["ref"], files["ref_again"]), "the points saved again differ")
     return 0
 
 

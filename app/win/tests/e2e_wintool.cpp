@@ -17,6 +17,8 @@
 //   message TITLE            the text of the message box titled TITLE (line
 //                            ends as blanks), then presses its button and
 //                            waits for it to close
+//   exists TITLE             "yes" when a top-level window's title starts with
+//                            TITLE, shown or hidden, else "no"; no waiting
 //   foreground TITLE         waits until the foreground window's title starts with TITLE
 //   gone TITLE               waits until no shown window's title starts with TITLE
 //
@@ -74,12 +76,13 @@ struct Search {
   const std::string* title;
   const char* window_class;  // null: any class
   bool exact;
+  bool hidden_too;
   HWND found;
 };
 
 BOOL CALLBACK matchTopLevel(HWND w, LPARAM data) {
   auto* search = reinterpret_cast<Search*>(data);
-  if (!IsWindowVisible(w)) return TRUE;
+  if (!search->hidden_too && !IsWindowVisible(w)) return TRUE;
   if (search->window_class && classOf(w) != search->window_class) return TRUE;
   const std::string title = textOf(w);
   if (search->exact ? title != *search->title : !startsWith(title, *search->title)) return TRUE;
@@ -88,7 +91,7 @@ BOOL CALLBACK matchTopLevel(HWND w, LPARAM data) {
 }
 
 HWND findTopLevel(const std::string& title, const char* window_class = nullptr, bool exact = false) {
-  Search search{&title, window_class, exact, nullptr};
+  Search search{&title, window_class, exact, false, nullptr};
   EnumWindows(matchTopLevel, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
@@ -212,6 +215,12 @@ std::string message(const Words& w) {
   return said;
 }
 
+std::string exists(const Words& w) {
+  Search search{&w[1], nullptr, false, true, nullptr};
+  EnumWindows(matchTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found ? "yes" : "no";
+}
+
 std::string foreground(const Words& w) {
   waitFor([&] { return startsWith(textOf(GetForegroundWindow()), w[1]); },
           "the foreground window is not \"" + w[1] + "\"");
@@ -230,9 +239,16 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"window", 2, window},       {"child", 4, child},     {"button", 3, button},
-    {"caption", 2, caption},     {"list-item", 3, listItem}, {"field", 3, field},
-    {"message", 2, message},     {"foreground", 2, foreground}, {"gone", 2, gone},
+    {"window", 2, window},
+    {"child", 4, child},
+    {"button", 3, button},
+    {"caption", 2, caption},
+    {"list-item", 3, listItem},
+    {"field", 3, field},
+    {"message", 2, message},
+    {"exists", 2, exists},
+    {"foreground", 2, foreground},
+    {"gone", 2, gone},
 };
 
 std::string answer(const Words& words) {
