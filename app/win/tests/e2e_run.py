@@ -195,6 +195,10 @@ def clicked_landmarks(args):
     return [(int(i), round(float(x)), round(float(y))) for i, x, y in rows]
 
 
+def picture_path(args):
+    return os.path.join(args.data, FRAME + ".jpg")
+
+
 def load_image(session, path):
     session.menu(MAIN, "load image")
     session.file_dialog("Load Image", path)
@@ -286,6 +290,18 @@ def check_reference_file(path, landmarks):
     check(values[1 + 5 * count:] == [105.0, 68.0], f"{path}: dimensions {values[1 + 5 * count:]}")
 
 
+def check_names(files, picture):
+    """The scene names the picture and the point files as the dialogs gave them; so does the page."""
+    with open(files["cen"]) as f:
+        lines = f.read().split("\n")
+    want = [wine_path(picture), wine_path(files["ref"]), wine_path(files["obj"]), ""]
+    check(lines == want, f"{files['cen']}: {lines}, not {want}")
+    with open(files["html"]) as f:
+        page = f.read()
+    check(f'<param name="filename" value="{wine_path(picture)}">' in page,
+          f"{files['html']} does not name the picture")
+
+
 def check_object_file(path):
     values = read_numbers(path)
     by_kind = [[(float(x), float(y)) for k, x, y in OBJECTS if k == kind] for kind in range(4)]
@@ -351,7 +367,7 @@ def first_run(args, tool, files, landmarks, diagram):
     """Everything made from the frame and saved; gives the offside message and
     whether the program has its 3D window."""
     with running(args, tool, "first_run.log") as session:
-        canvas = load_image(session, os.path.join(args.data, FRAME + ".jpg"))
+        canvas = load_image(session, picture_path(args))
         add_reference_points(session, canvas, landmarks, diagram)
         add_objects(session, canvas)
         scene = session.has_scene_window()
@@ -438,6 +454,7 @@ def main():
     print(f"the offside message: \"{shown}\"; the damaged file's message: \"{message}\"")
 
     check_reference_file(files["ref"], landmarks)
+    check_names(files, picture_path(args))
     check_object_file(files["obj"])
     (a, b) = OFFSIDE_CLICKS
     answer = dict(line.split(" ", 1) for line in core(args, "measure", files["ref"], 1280, 720,
