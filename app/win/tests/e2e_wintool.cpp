@@ -25,9 +25,7 @@
 // Every command waits up to 10 s for what it looks for.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
@@ -122,7 +120,8 @@ HWND waitChild(HWND parent, const char* what, Predicate predicate) {
 // A control of the system class or of the toolkit's superclass of it ("KUX" + name).
 bool sameClass(HWND w, const char* name) {
   const std::string own = classOf(w);
-  return lstrcmpiA(own.c_str(), name) == 0 || lstrcmpiA(own.c_str(), ("KUX" + std::string(name)).c_str()) == 0;
+  const std::string kux = "KUX" + std::string(name);
+  return lstrcmpiA(own.c_str(), name) == 0 || lstrcmpiA(own.c_str(), kux.c_str()) == 0;
 }
 
 POINT clientOrigin(HWND w) {
