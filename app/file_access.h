@@ -16,11 +16,15 @@
 #include <string>
 #include <string_view>
 
-// The host file system's name of a file name from the user: a name on the
-// drive "Z:" (the whole host file system, as Wine maps it) becomes the host
-// path with slashes ("Z:\tmp\a b.jpg" -> "/tmp/a b.jpg"); every other name
-// is returned unchanged.
+// The host file system's name of a file name from the user, through the
+// translation the window code installed (Wine's drive mapping, any drive).
+// Without one: a name on the drive "Z:" (the whole host file system, as Wine
+// maps it) becomes the host path with slashes ("Z:\tmp\a b.jpg" ->
+// "/tmp/a b.jpg"); every other name is returned unchanged.
 std::string host_file_name(std::string_view name);
+using HostNameTranslation = std::string (*)(const std::string& name);
+// Installs the translation (null: the drive "Z:" rule above).
+void set_host_name_translation(HostNameTranslation translation);
 
 // The largest text file the readers accept; the application's own files are
 // a few kilobytes, so a larger one is not one of them.

@@ -1,9 +1,16 @@
 // The one translation from the user's file names to the host's. Wine maps
-// the drive "Z:" to the root of the host file system; the other drives of a
-// Windows build are mapped by its own version of this unit.
+// the drive "Z:" to the root of the host file system; the window code
+// installs Wine's own mapping, which knows every drive.
 #include "app/file_access.h"
 
+namespace {
+HostNameTranslation installed = nullptr;
+}
+
+void set_host_name_translation(HostNameTranslation translation) { installed = translation; }
+
 std::string host_file_name(std::string_view name) {
+  if (installed) return installed(std::string(name));
   const bool onDriveZ = name.size() >= 2 && (name[0] == 'Z' || name[0] == 'z') && name[1] == ':';
   if (!onDriveZ) return std::string(name);
   std::string host(name.substr(2));

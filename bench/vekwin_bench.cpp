@@ -1,7 +1,9 @@
 // A 1920 x 1080 RGB put on a server-image canvas through the Windows GDI
 // driver, beside one StretchDIBits of a DIB prepared beforehand onto the same
-// bitmap, in the same run. Prints the median of each and the put's share of
-// the peer's throughput. Run it under Wine: scripts/with-wine.sh build
+// bitmap, in the same run: a 24-bit DIB (three bytes a pixel, as the planes
+// hold) and a 32-bit one (the bitmap's own layout, copied without
+// conversion). Prints the median of each and the put's share of each peer's
+// throughput. Run it under Wine: scripts/with-wine.sh build
 // build/bench/vekwin_bench.exe
 #include <windows.h>
 
@@ -63,25 +65,37 @@ int main() {
     g[i] = static_cast<unsigned char>(i >> 8);
     b[i] = static_cast<unsigned char>(i * 7);
   }
-  VekDib dib;
-  dib.width = kWidth;
-  dib.height = kHeight;
-  vekDibCreate(&dib);
-  vekDibFromRgb(&dib, r.data(), g.data(), b.data());
+  auto prepared = [&](int type) {
+    VekDib dib;
+    dib.width = kWidth;
+    dib.height = kHeight;
+    dib.type = type;
+    vekDibCreate(&dib);
+    vekDibFromRgb(&dib, r.data(), g.data(), b.data());
+    return dib;
+  };
+  VekDib dib24 = prepared(kVekDibRgb24), dib32 = prepared(kVekDibRgb32);
   HDC dc = static_cast<HDC>(vekGetAttribute("HDC"));
+  auto blit = [&](const VekDib& dib) {
+    return median([&] {
+      StretchDIBits(dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, dib.bits,
+                    reinterpret_cast<const BITMAPINFO*>(dib.info), DIB_RGB_COLORS, SRCCOPY);
+    });
+  };
 
   double put = median([&] { vekPutImageRgb(kWidth, kHeight, r.data(), g.data(), b.data(), 0, 0, 0, 0); });
-  double peer = median([&] {
-    StretchDIBits(dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, dib.bits,
-                  reinterpret_cast<const BITMAPINFO*>(dib.info), DIB_RGB_COLORS, SRCCOPY);
-  });
-  std::printf("1920x1080 RGB put on a server-image canvas: %.2f ms (%.0f Mpixel/s)\n", put,
-              kWidth * kHeight / put / 1e3);
-  std::printf("StretchDIBits of a prepared DIB:           %.2f ms (%.0f Mpixel/s)\n", peer,
-              kWidth * kHeight / peer / 1e3);
-  std::printf("put throughput / StretchDIBits throughput: %.2f (target at least 0.8)\n", peer / put);
+  double peer24 = blit(dib24), peer32 = blit(dib32);
+  auto line = [](const char* what, double ms) {
+    std::printf("%-46s %.2f ms (%.0f Mpixel/s)\n", what, ms, kWidth * kHeight / ms / 1e3);
+  };
+  line("1920x1080 RGB put on a server-image canvas:", put);
+  line("StretchDIBits of a prepared 24-bit DIB:", peer24);
+  line("StretchDIBits of a prepared 32-bit DIB:", peer32);
+  std::printf("put throughput / 24-bit StretchDIBits throughput: %.2f (target at least 0.8)\n", peer24 / put);
+  std::printf("put throughput / 32-bit StretchDIBits throughput: %.2f\n", peer32 / put);
 
-  vekDibFree(&dib);
+  vekDibFree(&dib24);
+  vekDibFree(&dib32);
   vekKillCanvas(memory);
   vekActivate(screen);
   vekKillServerImage(image);

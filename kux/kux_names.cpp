@@ -1,6 +1,8 @@
 // Handle names, the function table, the language and the version texts.
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kux/kux_driver.h"
@@ -10,12 +12,24 @@ namespace {
 
 KuxTable* nameTable = nullptr;     // name -> element
 KuxTable* elementTable = nullptr;  // element -> copy of its last name
+// element -> the names that lead to it, so that freeing an element costs its
+// own names rather than a pass over every name
+std::unordered_map<KuxElement*, std::vector<std::string>> namesOfElement;
 KuxTable* functionTable = nullptr;
 const char* lastAskedName = nullptr;
 const char* language = nullptr;
 
 const char* lastNameOf(KuxElement* e) {
   return static_cast<const char*>(kuxTableGet(elementTable, e));
+}
+
+void forgetName(KuxElement* e, const char* name) {
+  auto found = namesOfElement.find(e);
+  if (found == namesOfElement.end()) return;
+  std::vector<std::string>& names = found->second;
+  auto at = std::find(names.begin(), names.end(), name);
+  if (at != names.end()) names.erase(at);
+  if (names.empty()) namesOfElement.erase(found);
 }
 
 void* asPointer(KuxCallback f) { return reinterpret_cast<void*>(f); }
@@ -32,6 +46,7 @@ void kuxNamesFinish() {
   kuxTableDestroy(nameTable);
   kuxTableDestroy(elementTable);
   nameTable = elementTable = nullptr;
+  namesOfElement.clear();
 }
 
 KuxElement* KuxSetHandle(const char* name, KuxElement* element) {
@@ -44,8 +59,10 @@ KuxElement* KuxSetHandle(const char* name, KuxElement* element) {
   if (previous && previous != element) {
     const char* old = lastNameOf(previous);
     if (old && strcmp(old, name) == 0) kuxTableRemove(elementTable, previous);
+    forgetName(previous, name);
   }
   if (element) {
+    if (previous != element && nameTable) namesOfElement[element].emplace_back(name);
     kuxTableSet(nameTable, name, element, KUX_VALUE_POINTER);
     kuxTableSet(elementTable, element, name, KUX_VALUE_STRING);
   } else {
@@ -66,10 +83,11 @@ const char* KuxGetName(KuxElement* e) {
 
 void kuxNamesRemoveElement(KuxElement* e) {
   if (!nameTable) return;
-  std::vector<std::string> names;
-  for (void* k = kuxTableNext(nameTable, nullptr); k; k = kuxTableNext(nameTable, k))
-    if (kuxTableGet(nameTable, k) == e) names.emplace_back(static_cast<const char*>(k));
-  for (const std::string& n : names) kuxTableRemove(nameTable, n.c_str());
+  auto found = namesOfElement.find(e);
+  if (found != namesOfElement.end()) {
+    for (const std::string& n : found->second) kuxTableRemove(nameTable, n.c_str());
+    namesOfElement.erase(found);
+  }
   kuxTableRemove(elementTable, e);
 }
 

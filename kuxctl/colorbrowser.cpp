@@ -347,24 +347,20 @@ int mapCb(KuxElement* e) {
   return KUX_DEFAULT;
 }
 
-KuxElement* create(KuxClass*, void**) {
+constexpr char kColour[] = "_kux_colorbrowser_rgb_";
+
+// The colour as set, clamped, kept as text while the browser has no context.
+void keepColour(KuxElement* e, int red, int green, int blue) {
+  KuxStoreAttributeF(e, kColour, "%d %d %d", std::clamp(red, 0, 255), std::clamp(green, 0, 255),
+                     std::clamp(blue, 0, 255));
+}
+
+// The context lives from MAP to the DESTROY of unmapping, the only one the
+// toolkit runs: a browser freed before it was mapped owns nothing.
+KuxColorBrowserContext* makeContext(KuxElement* e) {
   auto* c = new (std::nothrow) KuxColorBrowserContext{};
   if (!c) return nullptr;
-  KuxElement* e = KuxCanvas("kux_hls_repaint_cb");
-  if (!e) {
-    delete c;
-    return nullptr;
-  }
-  char attributes[256];
-  std::snprintf(attributes, sizeof attributes,
-                "RASTERSIZE=%dx%d,\nBORDER = NO,\nEXPAND = NO,\nBUTTON_CB = kux_hls_button_cb,\n"
-                "MOTION_CB = kux_hls_motion_cb,\nMAP_CB = kux_hls_map_cb,\nK_ANY = kux_hls_k_any",
-                kSize, kSize);
-  KuxSetAttributes(e, attributes);
-  const KuxShade& bg = kuxColorShades().background;
-  KuxStoreAttributeF(e, "BGCOLOR", "%d %d %d", bg.red, bg.green, bg.blue);
   c->element = e;
-  kuxSetControlRecord(e, kRecord, c);
   // Outside the triangle its image shows the ring image behind it.
   for (int y = 0; y < kTriangle; ++y) {
     std::size_t from = static_cast<std::size_t>(y + kTriangleY) * kSize + kTriangleX;
@@ -373,28 +369,51 @@ KuxElement* create(KuxClass*, void**) {
     std::copy_n(&state->ring.green[from], kTriangle, &c->triangle.green[to]);
     std::copy_n(&state->ring.blue[from], kTriangle, &c->triangle.blue[to]);
   }
-  setColour(c, 255, 0, 0);
+  int r = 255, g = 0, b = 0;
+  if (const char* kept = kuxEnvGetAttribute(e, kColour)) std::sscanf(kept, "%d %d %d", &r, &g, &b);
+  setColour(c, r, g, b);
+  kuxSetControlRecord(e, kRecord, c);
+  return c;
+}
+
+KuxElement* create(KuxClass*, void**) {
+  KuxElement* e = KuxCanvas("kux_hls_repaint_cb");
+  if (!e) return nullptr;
+  char attributes[256];
+  std::snprintf(attributes, sizeof attributes,
+                "RASTERSIZE=%dx%d,\nBORDER = NO,\nEXPAND = NO,\nBUTTON_CB = kux_hls_button_cb,\n"
+                "MOTION_CB = kux_hls_motion_cb,\nMAP_CB = kux_hls_map_cb,\nK_ANY = kux_hls_k_any",
+                kSize, kSize);
+  KuxSetAttributes(e, attributes);
+  const KuxShade& bg = kuxColorShades().background;
+  KuxStoreAttributeF(e, "BGCOLOR", "%d %d %d", bg.red, bg.green, bg.blue);
+  keepColour(e, 255, 0, 0);
   return e;
+}
+
+int map(KuxElement* e, KuxElement* parent) {
+  if (!contextOf(e) && !makeContext(e)) return 1;
+  return kuxDefaultMap(e, parent);
 }
 
 const char* getAttr(KuxElement* e, const char* name) {
   static char buffer[32];
+  if (std::strcmp(name, "RGB") != 0) return kuxDefaultGetAttr(e, name);
   KuxColorBrowserContext* c = contextOf(e);
-  if (c && std::strcmp(name, "RGB") == 0) {
-    std::snprintf(buffer, sizeof buffer, "%d %d %d", c->red, c->green, c->blue);
-    return buffer;
-  }
-  return kuxDefaultGetAttr(e, name);
+  if (!c) return kuxEnvGetAttribute(e, kColour);
+  std::snprintf(buffer, sizeof buffer, "%d %d %d", c->red, c->green, c->blue);
+  return buffer;
 }
 
 void setAttr(KuxElement* e, const char* name, const char* value) {
-  KuxColorBrowserContext* c = contextOf(e);
-  if (c && std::strcmp(name, "RGB") == 0) {
-    int r, g, b;
-    if (value && std::sscanf(value, "%d %d %d", &r, &g, &b) == 3) setColour(c, r, g, b);
+  if (std::strcmp(name, "RGB") != 0) {
+    kuxDefaultSetAttr(e, name, value);
     return;
   }
-  kuxDefaultSetAttr(e, name, value);
+  int r, g, b;
+  if (!value || std::sscanf(value, "%d %d %d", &r, &g, &b) != 3) return;
+  keepColour(e, r, g, b);
+  if (KuxColorBrowserContext* c = contextOf(e)) setColour(c, r, g, b);
 }
 
 void destroy(KuxElement* e) {
@@ -450,6 +469,7 @@ void kuxColorBrowserOpen() {
   setMethod(c, "GETATTR", getAttr);
   setMethod(c, "SETATTR", setAttr);
   setMethod(c, "DESTROY", destroy);
+  setMethod(c, "MAP", map);
   kuxColorBrowserClassInit();
   const KuxShade& bg = kuxColorShades().background;
   state->background = vekEncodeColor(bg.red, bg.green, bg.blue);

@@ -158,13 +158,24 @@ void pointerHorizontal(KuxElement*, KuxValuatorData* v, int x, int) {
   redraw(v);
 }
 
-void selectType(KuxElement* e, KuxValuatorData* v, const char* type) {
+bool isVertical(KuxElement* e) {
+  const char* type = kuxEnvGetAttribute(e, "TYPE");
+  return type && std::strcmp(type, "VERTICAL") == 0;
+}
+
+// The record's functions follow the element's TYPE.
+void selectFunctions(KuxElement* e, KuxValuatorData* v) {
+  bool vertical = isVertical(e);
+  v->draw = vertical ? drawVertical : drawHorizontal;
+  v->pointerToValue = vertical ? pointerVertical : pointerHorizontal;
+}
+
+void selectType(KuxElement* e, const char* type) {
   bool vertical = type && std::strcmp(type, "VERTICAL") == 0;
   kuxEnvSetAttribute(e, "TYPE", vertical ? "VERTICAL" : "HORIZONTAL");
   kuxEnvSetAttribute(e, "MOTION_CB", vertical ? "kuxvaluatormotionv" : "kuxvaluatormotionh");
   kuxEnvSetAttribute(e, "SIZE", vertical ? "15x80" : "80x18");
-  v->draw = vertical ? drawVertical : drawHorizontal;
-  v->pointerToValue = vertical ? pointerVertical : pointerHorizontal;
+  if (KuxValuatorData* v = dataOf(e)) selectFunctions(e, v);
 }
 
 // Application callbacks are looked up by name at every call.
@@ -288,15 +299,11 @@ int motionHorizontalCb(KuxElement* e, int x, int, char* status) {
 
 void kuxValSetAttr(KuxElement* e, const char* name, const char* value);
 
+// The record lives from MAP to the DESTROY of unmapping, the only one the
+// toolkit runs: a valuator freed before it was mapped owns nothing.
 KuxElement* kuxValCreate(KuxClass*, void** parameters) {
   KuxElement* e = KuxCanvas("");
   if (!e) return nullptr;
-  auto* v = new (std::nothrow) KuxValuatorData{};
-  if (!v) {
-    KuxDestroy(e);
-    return nullptr;
-  }
-  kuxEnvSetAttribute(e, kData, reinterpret_cast<const char*>(v));
   kuxEnvSetAttribute(e, "RESIZE_CB", "kuxvaluatorresize");
   kuxEnvSetAttribute(e, "ACTION", "kuxvaluatorredraw");
   kuxEnvSetAttribute(e, "BUTTON_CB", "kuxvaluatorbutton");
@@ -307,22 +314,22 @@ KuxElement* kuxValCreate(KuxClass*, void** parameters) {
   KuxSetFunction("kuxvaluatorbutton", KuxCallbackOf(buttonCb));
   KuxSetFunction("kuxvaluatormotionv", KuxCallbackOf(motionVerticalCb));
   KuxSetFunction("kuxvaluatormotionh", KuxCallbackOf(motionHorizontalCb));
-  v->max = 1.0;
-  v->element = e;
   // Without a type the valuator is horizontal, as any type but "VERTICAL".
   const char* type = parameters && parameters[0] ? static_cast<const char*>(parameters[0]) : nullptr;
-  selectType(e, v, type);
-  if (type) kuxValSetAttr(e, "TYPE", type);
+  if (type)
+    kuxValSetAttr(e, "TYPE", type);
+  else
+    selectType(e, nullptr);
   return e;
 }
 
 void kuxValSetAttr(KuxElement* e, const char* name, const char* value) {
+  if (std::strcmp(name, "TYPE") == 0) selectType(e, value);
   KuxValuatorData* v = dataOf(e);
   if (v) {
     if (std::strcmp(name, "VALUE") == 0) v->value = readNumber(value, 0);
     else if (std::strcmp(name, "MIN") == 0) v->min = readNumber(value, 0);
     else if (std::strcmp(name, "MAX") == 0) v->max = readNumber(value, 1);
-    else if (std::strcmp(name, "TYPE") == 0) selectType(e, v, value);
     if (e->nativeHandle && v->screenCanvas) {
       KeepActiveCanvas keep;
       redraw(v);
@@ -351,13 +358,18 @@ double mappedNumber(KuxElement* e, const char* name, bool inherited, double abse
 }
 
 int kuxValMap(KuxElement* e, KuxElement* parent) {
-  int result = kuxDefaultMap(e, parent);
-  if (KuxValuatorData* v = dataOf(e)) {
-    v->min = mappedNumber(e, "MIN", true, 0);
-    v->max = mappedNumber(e, "MAX", true, 1.0);
-    v->value = mappedNumber(e, "VALUE", false, 0);
+  KuxValuatorData* v = dataOf(e);
+  if (!v) {
+    v = new (std::nothrow) KuxValuatorData{};
+    if (!v) return 1;
+    v->element = e;
+    selectFunctions(e, v);
+    kuxEnvSetAttribute(e, kData, reinterpret_cast<const char*>(v));
   }
-  return result;
+  v->min = mappedNumber(e, "MIN", true, 0);
+  v->max = mappedNumber(e, "MAX", true, 1.0);
+  v->value = mappedNumber(e, "VALUE", false, 0);
+  return kuxDefaultMap(e, parent);
 }
 
 void kuxValDestroy(KuxElement* e) {

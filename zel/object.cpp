@@ -42,7 +42,7 @@ int zel_text_to_number(const char* text, double* out) {
   return 1;
 }
 
-int32_t zel_number_to_int(double n) {
+int32_t zel_number_to_int_wrapped(double n) {
   if (!(n == n) || std::isinf(n)) return 0;
   double t = std::trunc(n);
   if (t >= -2147483648.0 && t <= 2147483647.0) return static_cast<int32_t>(t);

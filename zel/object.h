@@ -181,8 +181,13 @@ int zel_string_to_number(ZelValue* value);
 // Short printable chunk name (out_size 80 for messages, 60 for debug records).
 void zel_chunk_id(char* out, const char* source, int out_size);
 // Number to 32-bit integer, truncating toward zero; defined for every double
-// (NaN and infinities give 0, out-of-range values wrap modulo 2^32).
-int32_t zel_number_to_int(double n);
+// (NaN and infinities give 0, out-of-range values wrap modulo 2^32). In line
+// for the numbers that fit, which every numeric table key takes.
+int32_t zel_number_to_int_wrapped(double n);
+inline int32_t zel_number_to_int(double n) {
+  if (n >= -2147483648.0 && n < 2147483648.0) return static_cast<int32_t>(n);
+  return zel_number_to_int_wrapped(n);
+}
 
 // --- Strings and userdata boxes ----------------------------------------------
 uint32_t zel_string_hash(const char* bytes, size_t length);
@@ -197,6 +202,11 @@ inline size_t zel_intern_hash(const ZelString* s, bool boxes) {
   return boxes ? zel_pointer_hash(s->pointer) : s->hash;
 }
 ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length);
+// A string built in place: zel_string_reserve gives a record of length bytes
+// for the caller to fill, nothing that may raise or collect in between, then
+// zel_string_adopt interns it (freeing it for an equal string already there).
+ZelString* zel_string_reserve(ZelState* state, size_t length);
+ZelString* zel_string_adopt(ZelState* state, ZelString* fresh);
 ZelString* zel_string_new_text(ZelState* state, const char* text);
 ZelString* zel_string_new_fixed(ZelState* state, const char* text);
 ZelString* zel_box_new(ZelState* state, size_t size, void* pointer);

@@ -73,23 +73,49 @@ void zel_intern_free(ZelState* state) {
   }
 }
 
-ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length) {
-  uint32_t h = zel_string_hash(bytes, length);
-  ZelInternTable* table = &state->strings;
+namespace {
+
+ZelString* find_string(const ZelInternTable* table, uint32_t h, const char* bytes, size_t length) {
   for (ZelString* s = table->buckets[h & static_cast<uint32_t>(table->size - 1)]; s; s = s->next) {
     if (s->length == length && std::memcmp(bytes, zel_string_text(s), length) == 0) return s;
   }
-  if (length >= ZEL_MAX_BLOCK - sizeof(ZelString)) zel_raise_error(state, "memory allocation error: block too big");
-  size_t bytes_needed = sizeof(ZelString) + length + 1;
-  auto* s = static_cast<ZelString*>(zel_realloc(state, nullptr, bytes_needed));
-  std::memset(s, 0, sizeof(ZelString));
+  return nullptr;
+}
+
+ZelString* link_string(ZelState* state, ZelString* s, uint32_t h) {
   s->hash = h;
-  s->length = length;
-  if (length) std::memcpy(zel_string_text(s), bytes, length);
-  zel_string_text(s)[length] = '\0';
-  state->used_bytes += bytes_needed;
-  link_entry(state, table, s, h, false);
+  zel_string_text(s)[s->length] = '\0';
+  state->used_bytes += sizeof(ZelString) + s->length + 1;
+  link_entry(state, &state->strings, s, h, false);
   return s;
+}
+
+}  // namespace
+
+ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length) {
+  uint32_t h = zel_string_hash(bytes, length);
+  if (ZelString* s = find_string(&state->strings, h, bytes, length)) return s;
+  ZelString* s = zel_string_reserve(state, length);
+  if (length) std::memcpy(zel_string_text(s), bytes, length);
+  return link_string(state, s, h);
+}
+
+ZelString* zel_string_reserve(ZelState* state, size_t length) {
+  if (length >= ZEL_MAX_BLOCK - sizeof(ZelString)) zel_raise_error(state, "memory allocation error: block too big");
+  auto* s = static_cast<ZelString*>(zel_realloc(state, nullptr, sizeof(ZelString) + length + 1));
+  std::memset(s, 0, sizeof(ZelString));
+  s->length = length;
+  return s;
+}
+
+ZelString* zel_string_adopt(ZelState* state, ZelString* fresh) {
+  const char* text = zel_string_text(fresh);
+  uint32_t h = zel_string_hash(text, fresh->length);
+  if (ZelString* s = find_string(&state->strings, h, text, fresh->length)) {
+    zel_realloc(state, fresh, 0);
+    return s;
+  }
+  return link_string(state, fresh, h);
 }
 
 ZelString* zel_string_new_text(ZelState* state, const char* text) {

@@ -144,28 +144,34 @@ void zel_concat_values(ZelState* state, int total) {
       to_string_in_place(state, a);
     } else {
       // Numbers are formatted straight into the buffer: the slots are consumed.
+      // Strings alone have an exact length, so they are joined straight into
+      // the new string's record.
       unsigned long long bound = text_bound(a) + text_bound(b);
+      bool strings_only = a->type == ZEL_TYPE_STRING && b->type == ZEL_TYPE_STRING;
       while (n < total && is_text(top - n - 1)) {
         bound += text_bound(top - n - 1);
+        strings_only = strings_only && top[-n - 1].type == ZEL_TYPE_STRING;
         n++;
       }
       if (bound > ZEL_MAX_BLOCK) zel_raise_error(state, "string size overflow");
-      zel_buffer_reserve(state, static_cast<size_t>(bound));
+      ZelString* joined = strings_only ? zel_string_reserve(state, static_cast<size_t>(bound)) : nullptr;
+      if (!joined) zel_buffer_reserve(state, static_cast<size_t>(bound));
+      char* out = joined ? zel_string_text(joined) : state->buffer;
       size_t at = 0;
       for (int i = n; i > 0; i--) {
         const ZelValue* v = top - i;
         if (v->type == ZEL_TYPE_NUMBER) {
           char text[32];
           size_t length = zel_format_number(v->u.number, text);
-          std::memcpy(state->buffer + at, text, length);
+          std::memcpy(out + at, text, length);
           at += length;
         } else {
-          std::memcpy(state->buffer + at, zel_string_text(v->u.string), v->u.string->length);
+          std::memcpy(out + at, zel_string_text(v->u.string), v->u.string->length);
           at += v->u.string->length;
         }
       }
       (top - n)->type = ZEL_TYPE_STRING;
-      (top - n)->u.string = zel_string_new(state, state->buffer, at);
+      (top - n)->u.string = joined ? zel_string_adopt(state, joined) : zel_string_new(state, state->buffer, at);
     }
     total -= n - 1;
     state->top -= n - 1;

@@ -73,9 +73,9 @@ UserLayout userLayout(const zmFile* f, int line)
 
 // Same colour space and type: element copy, only alpha or packing differ.
 template <typename T>
-void copyRead(zmFile* f, void* data, int line, int plane)
+void copyRead(zmFile* f, const void* fileLine, void* data, int line, int plane)
 {
-    const T* src = reinterpret_cast<const T*>(f->lineBuffer);
+    const T* src = static_cast<const T*>(fileLine);
     T* dst = static_cast<T*>(data);
     UserLayout u = userLayout(f, line);
     int fileDepth = zmColorModeDepth(f->fileColorMode);
@@ -93,9 +93,9 @@ void copyRead(zmFile* f, void* data, int line, int plane)
 // Different colour space or type: every value becomes a byte; packed pixels
 // of a convertible space are first turned into RGB in the file's type.
 template <typename T>
-void convertRead(zmFile* f, void* data, int line, int plane)
+void convertRead(zmFile* f, const void* fileLine, void* data, int line, int plane)
 {
-    const T* src = reinterpret_cast<const T*>(f->lineBuffer);
+    const T* src = static_cast<const T*>(fileLine);
     unsigned char* dst = static_cast<unsigned char*>(data);
     UserLayout u = userLayout(f, line);
     int fileDepth = zmColorModeDepth(f->fileColorMode);
@@ -218,22 +218,28 @@ bool haveSsse3()
 }
 
 // Packed pixels of N bytes to the first n planes; answers the pixels done.
-template <int N>
-__attribute__((target("ssse3"))) int64_t splitSsse3(const unsigned char* src, unsigned char* const* planes, int n,
+// Both counts are constants, so the masks stay in registers.
+template <int N, int n>
+__attribute__((target("ssse3"))) int64_t splitSsse3(const unsigned char* src, unsigned char* const* planes,
                                                     int64_t width)
 {
     const ShuffleMasks<N>& m = shuffleMasks<N>;
+    __m128i mask[n][N];
+    for (int c = 0; c < n; ++c)
+        for (int k = 0; k < N; ++k)
+            mask[c][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m.split[c][k]));
     int64_t x = 0;
     for (; x + 16 <= width; x += 16) {
         __m128i in[N];
+#pragma GCC unroll 4
         for (int k = 0; k < N; ++k)
             in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + N * x + 16 * k));
+#pragma GCC unroll 4
         for (int c = 0; c < n; ++c) {
-            __m128i v = _mm_setzero_si128();
-            for (int k = 0; k < N; ++k) {
-                __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(m.split[c][k]));
-                v = _mm_or_si128(v, _mm_shuffle_epi8(in[k], mask));
-            }
+            __m128i v = _mm_shuffle_epi8(in[0], mask[c][0]);
+#pragma GCC unroll 4
+            for (int k = 1; k < N; ++k)
+                v = _mm_or_si128(v, _mm_shuffle_epi8(in[k], mask[c][k]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + x), v);
         }
     }
@@ -279,7 +285,7 @@ void moveBytes(const unsigned char* src, int64_t srcStep, unsigned char* dst, in
             // A source step of 0 is one component inside each packed pixel
             // (a planar file written from a packed buffer): stop a pixel
             // early so that no block reads past the end of the line.
-            done = splitSsse3<SS>(src, planes, N, srcStep == 0 ? width - 1 : width);
+            done = splitSsse3<SS, N>(src, planes, srcStep == 0 ? width - 1 : width);
         } else if constexpr (SS == 1 && DS > 1 && N == DS) {
             const unsigned char* planes[N];
             for (int c = 0; c < N; ++c)
@@ -332,9 +338,9 @@ int64_t userLineStart(const zmFile* f, int y)
 }
 
 template <typename S, typename D, typename Op>
-bool readFast(zmFile* f, void* data, int y, int plane, Op op)
+bool readFast(zmFile* f, const void* fileLine, void* data, int y, int plane, Op op)
 {
-    const S* src = reinterpret_cast<const S*>(f->lineBuffer);
+    const S* src = static_cast<const S*>(fileLine);
     D* dst = static_cast<D*>(data) + userLineStart(f, y);
     const int fileDepth = zmColorModeDepth(f->fileColorMode), userDepth = zmColorModeDepth(f->userColorMode);
     const bool userPacked = (f->userColorMode & ZM_PACKED) != 0;
@@ -351,16 +357,16 @@ bool readFast(zmFile* f, void* data, int y, int plane, Op op)
 
 template <typename T>
 struct ReadCopyFast {
-    static void run(zmFile* f, void* data, int y, int plane, bool* done)
+    static void run(zmFile* f, const void* line, void* data, int y, int plane, bool* done)
     {
-        *done = readFast<T, T>(f, data, y, plane, CopyValue());
+        *done = readFast<T, T>(f, line, data, y, plane, CopyValue());
     }
 };
 template <typename T>
 struct ReadByteFast {
-    static void run(zmFile* f, void* data, int y, int plane, bool* done)
+    static void run(zmFile* f, const void* line, void* data, int y, int plane, bool* done)
     {
-        *done = readFast<T, unsigned char>(f, data, y, plane, ByteValue());
+        *done = readFast<T, unsigned char>(f, line, data, y, plane, ByteValue());
     }
 };
 
@@ -399,11 +405,17 @@ void byType(int dataType, Args... args)
 
 template <typename T>
 struct CopyRead {
-    static void run(zmFile* f, void* data, int line, int plane) { copyRead<T>(f, data, line, plane); }
+    static void run(zmFile* f, const void* fileLine, void* data, int line, int plane)
+    {
+        copyRead<T>(f, fileLine, data, line, plane);
+    }
 };
 template <typename T>
 struct ConvertRead {
-    static void run(zmFile* f, void* data, int line, int plane) { convertRead<T>(f, data, line, plane); }
+    static void run(zmFile* f, const void* fileLine, void* data, int line, int plane)
+    {
+        convertRead<T>(f, fileLine, data, line, plane);
+    }
 };
 template <typename T>
 struct CopyWrite {
@@ -566,28 +578,28 @@ void zmFileSignSwitchWrite(zmFile* f)
     }
 }
 
-bool zmLineReadFast(zmFile* f, void* data, int y, int plane)
+bool zmLineReadFast(zmFile* f, const void* line, void* data, int y, int plane)
 {
     bool done = false;
     int fileSpace = f->fileColorMode & 0xFF, userSpace = f->userColorMode & 0xFF;
     if (f->fileDataType == f->userDataType && fileSpace == userSpace) {
-        byType<ReadCopyFast>(f->fileDataType, f, data, y, plane, &done);
+        byType<ReadCopyFast>(f->fileDataType, f, line, data, y, plane, &done);
     } else if (f->userDataType == ZM_BYTE) {
         // Packed pixels of a convertible space become RGB pixel by pixel.
         bool toRgb = (f->fileColorMode & ZM_PACKED) && fileSpace != userSpace && userSpace == ZM_RGB &&
                      convertibleSpace(fileSpace) && f->fileDataType != ZM_CFLOAT;
         if (!toRgb)
-            byType<ReadByteFast>(f->fileDataType, f, data, y, plane, &done);
+            byType<ReadByteFast>(f->fileDataType, f, line, data, y, plane, &done);
     }
     return done;
 }
 
-void zmLineReadWalk(zmFile* f, void* data, int y, int plane)
+void zmLineReadWalk(zmFile* f, const void* line, void* data, int y, int plane)
 {
     if (f->fileDataType == f->userDataType && (f->fileColorMode & 0xFF) == (f->userColorMode & 0xFF))
-        byType<CopyRead>(f->fileDataType, f, data, y, plane);
+        byType<CopyRead>(f->fileDataType, f, line, data, y, plane);
     else if (f->userDataType == ZM_BYTE)
-        byType<ConvertRead>(f->fileDataType, f, data, y, plane);
+        byType<ConvertRead>(f->fileDataType, f, line, data, y, plane);
 }
 
 bool zmLineWriteFast(zmFile* f, const void* data, int y, int plane)
@@ -602,6 +614,22 @@ void zmLineWriteWalk(zmFile* f, const void* data, int y, int plane)
     byType<CopyWrite>(f->fileDataType, f, data, y, plane);
 }
 
+namespace {
+
+// The caller's line y from a line in the file's layout and type.
+void moveToUser(zmFile* f, const unsigned char* line, void* data, int y, int plane)
+{
+    bool sameLayout = (f->fileColorMode & zmColorModeLayoutMask) == (f->userColorMode & zmColorModeLayoutMask);
+    if (sameLayout && f->fileDataType == f->userDataType) {
+        unsigned char* dst = static_cast<unsigned char*>(data) + (y + int64_t(plane) * f->height) * f->lineSize;
+        std::memcpy(dst, line, size_t(f->lineSize));
+    } else if (!zmLineReadFast(f, line, data, y, plane)) {
+        zmLineReadWalk(f, line, data, y, plane);
+    }
+}
+
+}  // namespace
+
 void zmFileLineBufferRead(zmFile* f, void* data, int line, int plane)
 {
     int y = userLine(f, line);
@@ -611,13 +639,14 @@ void zmFileLineBufferRead(zmFile* f, void* data, int line, int plane)
         zmFileBitsUnpack(f);
     if (f->signSwitch)
         zmFileSignSwitchRead(f);
-    bool sameLayout = (f->fileColorMode & zmColorModeLayoutMask) == (f->userColorMode & zmColorModeLayoutMask);
-    if (sameLayout && f->fileDataType == f->userDataType) {
-        unsigned char* dst = static_cast<unsigned char*>(data) + (y + int64_t(plane) * f->height) * f->lineSize;
-        std::memcpy(dst, f->lineBuffer, size_t(f->lineSize));
-    } else if (!zmLineReadFast(f, data, y, plane)) {
-        zmLineReadWalk(f, data, y, plane);
-    }
+    moveToUser(f, f->lineBuffer, data, y, plane);
+}
+
+void zmFileLineRead(zmFile* f, const unsigned char* fileLine, void* data, int line, int plane)
+{
+    int y = userLine(f, line);
+    if (y >= 0 && planeInRange(f, plane))
+        moveToUser(f, fileLine, data, y, plane);
 }
 
 void zmFileLineBufferWrite(zmFile* f, const void* data, int line, int plane)

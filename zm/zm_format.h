@@ -162,6 +162,9 @@ int zmFileLineBufferResize(zmFile* file);
 // Line conversion between the caller's buffer and lineBuffer. Lines are
 // counted in file order from 0; plane is 0 for packed files.
 void zmFileLineBufferRead(zmFile* file, void* data, int line, int plane);
+// The same from lineSize bytes the driver holds elsewhere, which are only
+// read: for files without bit conversion or sign switch.
+void zmFileLineRead(zmFile* file, const unsigned char* fileLine, void* data, int line, int plane);
 void zmFileLineBufferWrite(zmFile* file, const void* data, int line, int plane);
 int zmFileLineCount(zmFile* file);  // line steps of the image, for zmCounterTotal
 void zmFileNextLine(zmFile* file, int* line, int* plane);

@@ -1,5 +1,7 @@
 // Handle names, the function table, the language, open and close.
 #include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,47 @@ TEST_F(KuxNames, HandleNames) {
   EXPECT_EQ(KuxGetHandle("third"), b);
   EXPECT_EQ(KuxGetHandle(nullptr), nullptr);
   KuxDestroy(b);
+}
+
+// Random naming, renaming, unnaming and destroying against a plain map of
+// names to elements: after every step each name leads where the map says.
+TEST_F(KuxNames, NamesFollowAModelThroughDestroys) {
+  std::mt19937 rng(5);
+  std::vector<KuxElement*> elements(6, nullptr);
+  std::map<std::string, KuxElement*> model;
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 2000; step++) {
+    const int slot = pick(int(elements.size()));
+    const std::string name = "n" + std::to_string(pick(12));
+    switch (pick(4)) {
+      case 0:  // destroy (names go) and make a new element, maybe at the same address
+        if (elements[slot]) {
+          KuxDestroy(elements[slot]);
+          std::erase_if(model, [&](const auto& entry) { return entry.second == elements[slot]; });
+        }
+        elements[slot] = KuxLabel("l");
+        break;
+      case 1:  // unname
+        KuxSetHandle(name.c_str(), nullptr);
+        model.erase(name);
+        break;
+      default:  // name, or rename from another element
+        if (elements[slot]) {
+          KuxSetHandle(name.c_str(), elements[slot]);
+          model[name] = elements[slot];
+        }
+        break;
+    }
+    for (int i = 0; i < 12; i++) {
+      const std::string n = "n" + std::to_string(i);
+      auto found = model.find(n);
+      ASSERT_EQ(KuxGetHandle(n.c_str()), found == model.end() ? nullptr : found->second) << "step " << step << ", " << n;
+    }
+  }
+  for (KuxElement* e : elements)
+    if (e) KuxDestroy(e);
+  const char* names[2];
+  EXPECT_EQ(KuxGetAllNames(names, 2), 0);
 }
 
 TEST_F(KuxNames, AllNamesAndDialogs) {

@@ -4,6 +4,7 @@
 // undo rejected characters and complete fixed ones.
 #include <string>
 
+#include "kux/win/kuxw_focus.h"
 #include "kux/win/kuxwin_private.h"
 
 namespace {
@@ -15,6 +16,7 @@ enum RestoreState { kNone = 0, kWaiting = 1, kUndoing = 2 };
 RestoreState restoreState = kNone;
 DWORD keyDownSelStart, keyDownSelEnd;  // the selection at the last key-down
 bool caretHidden;
+bool keyTaken;  // see kuxwinTextTookKey
 
 struct EditState {
   KuxElement* e;
@@ -69,9 +71,13 @@ KuxCallback actionOf(KuxElement* e) {
   return name ? KuxGetFunction(name) : nullptr;
 }
 
-// One ACTION call and its settling; 1 when a replacement character was fed.
-int textAction(KuxElement* e, KuxCallback f, WNDPROC old, HWND window, UINT message, WPARAM wParam,
-               LPARAM lParam, const std::string& oldText, int code) {
+// How an ACTION call settled.
+enum Settled { kKept, kReplaced, kMovedFocus, kClosed };
+
+// One ACTION call and its settling. A replacement key is fed to the control
+// as typed, but Tab and Shift+Tab move the focus as those keys do in a dialog.
+Settled textAction(KuxElement* e, KuxCallback f, WNDPROC old, HWND window, UINT message,
+                   WPARAM wParam, LPARAM lParam, const std::string& oldText, int code) {
   EditState state = save(e, window);
   bool hasCaret, hasSelection;
   std::string caret = copyOf(KuxGetAttribute(e, "CARET"), &hasCaret);
@@ -89,16 +95,24 @@ int textAction(KuxElement* e, KuxCallback f, WNDPROC old, HWND window, UINT mess
   for (const char* name : {"IGNORE_DRIVER_KUXWIN", "VALUE", "CARET", "SELECTION"})
     kuxEnvSetAttribute(e, name, nullptr);
   switch (result) {
-    case KUX_DEFAULT: return 0;
-    case KUX_IGNORE: restore(state, &newText); return 0;
+    case KUX_DEFAULT: return kKept;
+    case KUX_IGNORE: restore(state, &newText); return kKept;
     case KUX_CLOSE:
       restore(state, &newText);
       kuxCloseAction(kuxwinElementFromHwnd(GetParent(window)));
-      return 0;
+      return kClosed;
+    case K_TAB:
+    case K_sTAB:
+      restore(state, &newText);
+      if (result == K_TAB)
+        KuxNextField(e);
+      else
+        KuxPreviousField(e);
+      return kMovedFocus;
     default:
       restore(state, nullptr);
       CallWindowProcA(old, window, WM_CHAR, static_cast<WPARAM>(result), message == WM_CHAR ? lParam : 0);
-      return 1;
+      return kReplaced;
   }
 }
 
@@ -128,7 +142,7 @@ void maskStep(KuxElement* e, HWND window, WPARAM character, const std::string& o
 LRESULT onChar(KuxElement* e, WNDPROC old, HWND window, WPARAM wParam, LPARAM lParam) {
   std::string oldText = valueOf(e);
   if (KuxCallback f = actionOf(e)) {
-    if (textAction(e, f, old, window, WM_CHAR, wParam, lParam, oldText, 0) == 0) return 0;
+    if (textAction(e, f, old, window, WM_CHAR, wParam, lParam, oldText, 0) != kReplaced) return 0;
   } else {
     CallWindowProcA(old, window, WM_CHAR, wParam, lParam);
   }
@@ -137,13 +151,17 @@ LRESULT onChar(KuxElement* e, WNDPROC old, HWND window, WPARAM wParam, LPARAM lP
 }
 
 LRESULT onKeyDown(KuxElement* e, WNDPROC old, HWND window, WPARAM wParam, LPARAM lParam) {
+  KuxCallback f = actionOf(e);
   if (restoreState == kNone && e->kind == kuxKindText) {
     SendMessageA(window, EM_GETSEL, reinterpret_cast<WPARAM>(&keyDownSelStart),
                  reinterpret_cast<LPARAM>(&keyDownSelEnd));
-    // ACTION sees Enter and Escape although the dialog keys take them.
-    if (wParam == VK_RETURN || wParam == VK_ESCAPE) PostMessageA(window, WM_CHAR, wParam, lParam);
+    // ACTION sees Enter and Escape before the dialog keys take them; a key it
+    // turned into another, or that closed the dialog, is not theirs any more.
+    if ((wParam == VK_RETURN || wParam == VK_ESCAPE) && f) {
+      keyTaken = textAction(e, f, old, window, WM_CHAR, wParam, lParam, valueOf(e), 0) != kKept;
+      return 0;
+    }
   }
-  KuxCallback f = actionOf(e);
   if (wParam == VK_DELETE && f) {
     textAction(e, f, old, window, WM_KEYDOWN, wParam, lParam, valueOf(e), K_DEL);
     return 0;
@@ -166,6 +184,12 @@ LRESULT onRejectedKeyUp(KuxElement* e, WNDPROC old, HWND window, WPARAM wParam, 
 }
 
 }  // namespace
+
+bool kuxwinTextTookKey() {
+  bool taken = keyTaken;
+  keyTaken = false;
+  return taken;
+}
 
 KuxwinMask* kuxwinMaskOf(KuxElement* e) {
   return reinterpret_cast<KuxwinMask*>(kuxTableGet(e->env, "__KUXWIN_TXTINFO__"));

@@ -217,7 +217,8 @@ HBITMAP kuxwinImageBitmap(const char* name, HWND window) {
 void kuxwinDrawImageButton(KuxElement* e, const DRAWITEMSTRUCT* item) {
   std::string image = copyOf(e, "IMAGE"), inactive = copyOf(e, "IMINACTIVE"),
               press = copyOf(e, "IMPRESS");
-  // Buttons have a driver default BGCOLOR, so a text button always draws.
+  // Read as the mapping read it (own, inherited or the driver's default), so
+  // every button mapped owner-drawn gets drawn.
   bool hasBg = KuxGetAttribute(e, "BGCOLOR") != nullptr;
   bool framed = image.empty() || press.empty();
   int r = 0, g = 0, b = 0;

@@ -45,9 +45,15 @@ void keyMessage(MSG* message) {
     result = kuxwinKeyPress(e, c + KUXW_PSEUDO_KEY_OFFSET);
   } else {
     int key = static_cast<int>(message->wParam);
-    // The canvas or text sees Enter and Escape before the dialog keys take them.
-    if (kuxwinIsKind(e, {kuxKindCanvas, kuxKindText}) && (key == VK_RETURN || key == VK_ESCAPE))
+    // The canvas or text sees Enter and Escape before the dialog keys take
+    // them; one its text's ACTION took goes no further.
+    if (kuxwinIsKind(e, {kuxKindCanvas, kuxKindText}) && (key == VK_RETURN || key == VK_ESCAPE)) {
       SendMessageA(message->hwnd, message->message, message->wParam, message->lParam);
+      if (kuxwinTextTookKey()) {
+        message->message = WM_DEADCHAR;
+        return;
+      }
+    }
     // 189 is the minus key and the apostrophe's pseudo key: minus comes as WM_CHAR.
     if (!takesKeys(e) || key == 189) return;
     result = kuxwinKeyPress(e, key);

@@ -104,6 +104,10 @@ LRESULT CALLBACK kuxwinDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
 LRESULT CALLBACK kuxwinCanvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK kuxwinButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK kuxwinTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether the last Enter or Escape key-down a text's procedure handled was
+// taken by its ACTION (turned into another key, or the dialog closed with
+// it); asking clears it.
+bool kuxwinTextTookKey();
 // Calls the callback named by the attribute with the element and the
 // arguments; KUX_DEFAULT when the attribute or the function is missing.
 template <typename... Args>

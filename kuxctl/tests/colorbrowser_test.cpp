@@ -180,6 +180,24 @@ TEST_F(ColorBrowserTest, RgbAttribute) {
   EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(ColorBrowserTest, ColourSetBeforeMappingIsKept) {
+  vtc::install(24);
+  kuxColorBrowserOpen();
+  KuxDestroy(KuxColorBrowser());  // never mapped: the leak checker watches it
+  browser = KuxColorBrowser();
+  KuxSetAttribute(browser, "RGB", "300 -5 128");
+  KuxSetAttribute(browser, "RGB", "10 20");
+  EXPECT_EQ(rgb(), "255 0 128");
+  dialog = KuxDialog(browser);
+  KuxMap(dialog);
+  vtc::resize(browser, 181, 181);
+  vtc::mapped(browser);
+  vtc::repaint(browser);
+  EXPECT_EQ(rgb(), "255 0 128");
+  KuxSetAttribute(browser, "RGB", "0 255 0");
+  EXPECT_EQ(rgb(), "0 255 0");
+}
+
 TEST_F(ColorBrowserTest, CursorsDrawnTwiceRestoreEveryPixel) {
   open(24);
   Picture before = picture();

@@ -160,12 +160,26 @@ TEST_F(ValuatorTest, MappingReadsWholeNumbers) {
   EXPECT_STREQ(KuxGetAttribute(v, "VALUE"), "10.000000");
 }
 
+// The leak checker of the sanitizer build watches these.
 TEST_F(ValuatorTest, DestroyWithoutScreenCanvasFreesTheRecord) {
   KuxElement* v = KuxVal("VERTICAL");
   dialog = KuxDialog(v);
   KuxMap(dialog);
-  KuxDestroy(dialog);  // the leak checker of the sanitizer build watches this
+  KuxDestroy(dialog);
   dialog = nullptr;
+}
+
+TEST_F(ValuatorTest, NeverMappedOwnsNothing) {
+  KuxDestroy(KuxVal("VERTICAL"));
+  KuxElement* v = KuxCreate("val");
+  KuxSetAttributes(v, "VALUE=0.5, MIN=0, MAX=2, TYPE=VERTICAL");
+  KuxDestroy(KuxDialog(v));
+}
+
+TEST_F(ValuatorTest, TypeSetBeforeMappingLaysOutAndDraws) {
+  KuxElement* v = make(nullptr, 18, 80, "TYPE=VERTICAL,MAX=2,VALUE=1");
+  EXPECT_STREQ(KuxGetAttribute(v, "MOTION_CB"), "kuxvaluatormotionv");
+  EXPECT_EQ(vtc::pixel(v, 9, 36), kGrey160);  // halfway up, as VALUE 0.5 of 1
 }
 
 TEST_F(ValuatorTest, CallbacksLeaveTheActiveCanvas) {

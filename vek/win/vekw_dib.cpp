@@ -23,8 +23,10 @@ void write16(unsigned char* p, int v) {
   p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-int tableEntries(const VekDib* dib) { return dib->type > 0 ? 256 : 0; }
-int bitsPerPixel(const VekDib* dib) { return dib->type > 0 ? 8 : 24; }
+int tableEntries(const VekDib* dib) { return dib->type == kVekDibMap8 ? 256 : 0; }
+int bitsPerPixel(const VekDib* dib) {
+  return dib->type == kVekDibMap8 ? 8 : dib->type == kVekDibRgb32 ? 32 : 24;
+}
 
 void writeHeader(VekDib* dib) {
   unsigned char* h = dib->memory;
@@ -151,7 +153,7 @@ void vekDibAttach(VekDib* dib, unsigned char* packed, unsigned char* bits) {
   dib->width = static_cast<int>(read32(packed + 4));
   dib->height = static_cast<int>(read32(packed + 8));
   int bpp = vekDibBitsPerPixel(packed);
-  dib->type = bpp <= 8 ? 1 : 0;
+  dib->type = bpp <= 8 ? kVekDibMap8 : bpp == 32 ? kVekDibRgb32 : kVekDibRgb24;
   int table = bpp <= 8 ? vekDibColorCount(packed)
                        : (read32(packed + 16) == kVekDibBitfields ? 3 : 0);
   dib->bits = bits ? bits : dib->colors + 4 * table;
@@ -164,6 +166,22 @@ std::uint32_t vekDibColor(VekColor colour) {
 
 void vekDibFromRgbRect(VekDib* dib, const unsigned char* r, const unsigned char* g,
                        const unsigned char* b, int x, int y, int iw) {
+  if (vekDibBitsPerPixel(dib->info) == 32) {
+    for (int j = 0; j < dib->height; ++j) {
+      unsigned char* __restrict p = dib->bits + static_cast<std::size_t>(j) * 4 * dib->width;
+      std::size_t s = static_cast<std::size_t>(y + j) * iw + x;
+      const unsigned char* __restrict rr = r + s;
+      const unsigned char* __restrict gg = g + s;
+      const unsigned char* __restrict bb = b + s;
+      for (int i = 0; i < dib->width; ++i) {
+        p[4 * i] = bb[i];
+        p[4 * i + 1] = gg[i];
+        p[4 * i + 2] = rr[i];
+        p[4 * i + 3] = 0;
+      }
+    }
+    return;
+  }
   int stride = vekDibRowBytes(dib->width, 24);
   for (int j = 0; j < dib->height; ++j) {
     // Planes and rows never overlap: tell the compiler, so it interleaves in wide steps.

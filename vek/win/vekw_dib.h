@@ -16,8 +16,12 @@ struct VekDib {
   unsigned char* colors = nullptr;
   unsigned char* bits = nullptr;
   int width = 0, height = 0;
-  int type = 0;  // 0: 24 bits a pixel; > 0: 8 bits with 256 colours
+  int type = 0;  // one of the kinds below
 };
+
+constexpr int kVekDibRgb24 = 0;  // blue, green, red
+constexpr int kVekDibMap8 = 1;   // indices into 256 colours
+constexpr int kVekDibRgb32 = 2;  // blue, green, red, 0: the layout of 32-bit devices, copied as it is
 
 constexpr int kVekDibHeaderBytes = 40;
 constexpr std::uint32_t kVekDibBitfields = 3;
@@ -33,6 +37,7 @@ void vekDibFree(VekDib* dib);
 // Describes an existing packed DIB; rows at bits, or after the table when null.
 void vekDibAttach(VekDib* dib, unsigned char* packed, unsigned char* bits);
 std::uint32_t vekDibColor(VekColor colour);  // blue, green, red, 0 in memory order
+// Into a 24- or 32-bit DIB.
 void vekDibFromRgbRect(VekDib* dib, const unsigned char* r, const unsigned char* g,
                        const unsigned char* b, int x, int y, int iw);
 void vekDibFromRgb(VekDib* dib, const unsigned char* r, const unsigned char* g,

@@ -20,6 +20,6 @@ void vekGdiSetPlatform(int platform);
 // Reads a string value of at most 512 bytes under HKEY_CURRENT_USER (root 0)
 // or HKEY_LOCAL_MACHINE (root 1) into buffer; 1 or 0.
 int vekRegistryString(int root, const char* subKey, const char* name, char buffer[512]);
-// The "Fonts" shell folder with slashes, read on every call; empty when unreadable.
+// The "Fonts" shell folder as a host name, read on every call; empty when unreadable.
 // Replaces the portable build's empty folder (the text units' font lookup).
 std::string vekWindowsFontsFolder();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "kux/kux.h"
+#include "kux/win/kuxwin.h"
 #include "vek/win/vekwin_private.h"
 
 namespace {
@@ -211,5 +212,7 @@ std::string vekWindowsFontsFolder() {
   if (!vekRegistryString(0, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                          "Fonts", value))
     return {};
-  return vekGdiFontsFolderValue(value, std::strlen(value));
+  // FreeType opens files through the C library, which knows only host names.
+  std::string folder = vekGdiFontsFolderValue(value, std::strlen(value));
+  return folder.empty() ? folder : kuxwinHostFileName(folder);
 }

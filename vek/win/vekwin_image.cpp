@@ -42,7 +42,10 @@ void putImageRectRgb(int iw, int, const unsigned char* r, const unsigned char* g
                      int ymin, int ymax) {
   Visible v;
   VekDib dib;
-  if (!clipPut(x, y, w, h, xmin, xmax, ymin, ymax, &v) || !cachedDib(&dib, v.sw, v.sh, 0)) return;
+  // 32 bits a pixel: the layout of the usual device, which GDI copies
+  // without converting (a 24-bit DIB costs it several times the copy).
+  if (!clipPut(x, y, w, h, xmin, xmax, ymin, ymax, &v) || !cachedDib(&dib, v.sw, v.sh, kVekDibRgb32))
+    return;
   vekDibFromRgbRect(&dib, r, g, b, v.sx, v.sy, iw);
   stretch(dib, v);
 }
@@ -51,7 +54,8 @@ void putImageRectMap(int iw, int, const unsigned char* index, const VekColor* co
                      int y, int w, int h, int xmin, int xmax, int ymin, int ymax) {
   Visible v;
   VekDib dib;
-  if (!clipPut(x, y, w, h, xmin, xmax, ymin, ymax, &v) || !cachedDib(&dib, v.sw, v.sh, 1)) return;
+  if (!clipPut(x, y, w, h, xmin, xmax, ymin, ymax, &v) || !cachedDib(&dib, v.sw, v.sh, kVekDibMap8))
+    return;
   vekDibFromMapRect(&dib, index, colours, v.sx, v.sy, iw);
   stretch(dib, v);
 }
@@ -61,7 +65,7 @@ bool readDevice(VekDib* dib, int x, int y, int w, int h) {
   VekGdiCanvas* c = gc();
   HDC memory = CreateCompatibleDC(c->dc);
   HBITMAP bitmap = CreateCompatibleBitmap(c->dc, w, h);
-  bool ok = memory && bitmap && cachedDib(dib, w, h, 0);
+  bool ok = memory && bitmap && cachedDib(dib, w, h, kVekDibRgb24);
   if (ok) {
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, w, h, c->dc, x, y, SRCCOPY);

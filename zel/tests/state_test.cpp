@@ -1,5 +1,6 @@
 // State, stack rules, host interface values, references and protected runs.
 #include <cstring>
+#include <limits>
 
 #include "runtime_fixture.h"
 
@@ -318,6 +319,31 @@ TEST(NumberText, MatchesThePrintfForm) {
     EXPECT_STREQ(got, expected);
     EXPECT_EQ(length, std::strlen(expected));
   }
+}
+
+TEST(NumberToInt, TruncatesAndWrapsLikeA32BitConversion) {
+  // Expected values worked out by hand: truncation toward zero, then the
+  // low 32 bits as a signed number; NaN and infinities give 0.
+  struct Case {
+    double n;
+    int32_t expected;
+  } cases[] = {{0.0, 0},
+               {-0.0, 0},
+               {3.7, 3},
+               {-3.7, -3},
+               {-0.5, 0},
+               {2147483647.9, 2147483647},
+               {-2147483648.0, INT32_MIN},
+               {-2147483648.5, INT32_MIN},
+               {2147483648.0, INT32_MIN},
+               {-2147483649.0, 2147483647},
+               {4294967296.0 + 5, 5},
+               {-4294967296.0 - 5.5, -5},
+               {1e300, 0},
+               {std::numeric_limits<double>::quiet_NaN(), 0},
+               {std::numeric_limits<double>::infinity(), 0},
+               {-std::numeric_limits<double>::infinity(), 0}};
+  for (const Case& c : cases) EXPECT_EQ(zel_number_to_int(c.n), c.expected) << c.n;
 }
 
 // Reachable from here, so the leak checker does not count the state the

@@ -7,7 +7,7 @@ namespace {
 
 // Bytes read from the file at a time: a few system calls a picture, yet
 // small enough to stay in the processor's cache.
-constexpr size_t sourceBufferSize = size_t(1) << 16;
+constexpr size_t sourceBufferSize = zmByteSourceViewMax;
 
 zmBinFileFormat* self(zmFormat* format) { return static_cast<zmBinFileFormat*>(format); }
 
@@ -109,6 +109,31 @@ bool zmByteSourceSkip(zmByteSource* source, size_t count)
         count -= n;
     }
     return true;
+}
+
+const unsigned char* zmByteSourceView(zmByteSource* source, size_t count)
+{
+    if (count > source->buffer.size())
+        return nullptr;
+    if (source->end - source->at < count) {
+        // The bytes left move to the front and the file fills the rest: the
+        // buffer still ends at the file position.
+        unsigned char* buffer = source->buffer.data();
+        std::memmove(buffer, buffer + source->at, source->end - source->at);
+        source->end -= source->at;
+        source->at = 0;
+        while (source->end < count) {
+            size_t n = zmBinFileRead(source->file, buffer + source->end, source->buffer.size() - source->end, 1);
+            if (n == 0) {
+                source->at = source->end;
+                return nullptr;
+            }
+            source->end += n;
+        }
+    }
+    const unsigned char* view = source->buffer.data() + source->at;
+    source->at += count;
+    return view;
 }
 
 bool zmByteSourceReadDecimal(zmByteSource* source, int maxDigits, bool skipComments, int64_t* value)

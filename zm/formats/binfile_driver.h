@@ -68,6 +68,12 @@ inline int zmByteSourcePeek(zmByteSource* source)
 // count bytes, or false when the file ends first or a read fails.
 bool zmByteSourceRead(zmByteSource* source, void* destination, size_t count);
 bool zmByteSourceSkip(zmByteSource* source, size_t count);
+// Most bytes zmByteSourceView hands out at once.
+constexpr size_t zmByteSourceViewMax = size_t(1) << 16;
+// The next count bytes (at most zmByteSourceViewMax), consumed, in place in
+// the buffer: valid until the source is next used. Null when the file ends
+// first or a read fails.
+const unsigned char* zmByteSourceView(zmByteSource* source, size_t count);
 // A decimal number of at most maxDigits digits, for the text formats: bytes
 // before it that are not digits are passed over (with skipComments, '#'
 // comments to the end of their line too) and the byte after it is consumed;

@@ -211,15 +211,35 @@ bool readBinaryLine(zmFormatPNM* pnm, int64_t samples)
     return true;
 }
 
+// Lines of byte samples, as they lie in the file, go to the caller straight
+// from the byte source's buffer.
+bool readsInPlace(const zmFormatPNM* pnm)
+{
+    return (pnm->type == '5' || pnm->type == '6') && pnm->fileDataType == ZM_BYTE && pnm->bitConversion == 0 &&
+           pnm->signSwitch == 0 && size_t(pnm->lineSize) <= zmByteSourceViewMax;
+}
+
+bool readLine(zmFormatPNM* pnm, void* data, int line, int64_t samples)
+{
+    if (readsInPlace(pnm)) {
+        const unsigned char* bytes = zmByteSourceView(&pnm->source, size_t(pnm->lineSize));
+        if (bytes)
+            zmFileLineRead(pnm, bytes, data, line, 0);
+        return bytes != nullptr;
+    }
+    bool ok = isText(pnm->type) ? readTextLine(pnm, samples) : readBinaryLine(pnm, samples);
+    if (ok)
+        zmFileLineBufferRead(pnm, data, line, 0);
+    return ok;
+}
+
 int readSamples(zmFormatPNM* pnm, void* data)
 {
     zmCounterTotal(pnm->counter, pnm->height, "Reading PNM...");
     int64_t samples = zmLineComponents(pnm->width, pnm->fileColorMode);
     for (int line = 0; line < pnm->height; ++line) {
-        bool ok = isText(pnm->type) ? readTextLine(pnm, samples) : readBinaryLine(pnm, samples);
-        if (!ok)
+        if (!readLine(pnm, data, line, samples))
             return ZM_ERR_ACCESS;
-        zmFileLineBufferRead(pnm, data, line, 0);
         if (!zmCounterInc(pnm->counter))
             return ZM_ERR_COUNTER;
     }

@@ -1,6 +1,7 @@
 // What drivers over one binary file share: the buffered byte source (its
 // positions across refills, seeks inside and outside the buffer, large
-// reads, giving back what it read ahead) and its decimal-number reader.
+// reads, views into its buffer, giving back what it read ahead) and its
+// decimal-number reader.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -82,6 +83,34 @@ TEST_F(ByteSourceTest, PositionsHoldAcrossRefillsAndSeeks)
     ASSERT_TRUE(zmByteSourceSkip(&source, 10));
     zmByteSourceRelease(&source);
     EXPECT_EQ(zmBinFileTell(file), 1010);
+}
+
+TEST_F(ByteSourceTest, ViewsCrossRefillsAndKeepPositions)
+{
+    // Line-sized views that straddle the buffer's end, then a seek back
+    // into what the last refill kept, then the largest view.
+    size_t at = 3;
+    ASSERT_TRUE(zmByteSourceSkip(&source, at));
+    for (int i = 0; i < 30; ++i, at += 5763) {
+        SCOPED_TRACE(i);
+        const unsigned char* view = zmByteSourceView(&source, 5763);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(std::equal(view, view + 5763, bytes.begin() + int64_t(at)));
+        EXPECT_EQ(zmByteSourceTell(&source), int64_t(at + 5763));
+    }
+    ASSERT_TRUE(zmByteSourceSeekTo(&source, int64_t(at - 100)));
+    EXPECT_EQ(zmByteSourceGet(&source), bytes[at - 100]);
+    at -= 99;
+    const unsigned char* view = zmByteSourceView(&source, zmByteSourceViewMax);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(std::equal(view, view + zmByteSourceViewMax, bytes.begin() + int64_t(at)));
+    at += zmByteSourceViewMax;
+
+    EXPECT_EQ(zmByteSourceView(&source, zmByteSourceViewMax + 1), nullptr);  // more than it hands out
+    EXPECT_EQ(zmByteSourceTell(&source), int64_t(at));
+    EXPECT_EQ(zmByteSourceView(&source, kSize - at + 1), nullptr);  // past the end
+    zmByteSourceRelease(&source);
+    EXPECT_EQ(zmBinFileTell(file), int64_t(kSize));
 }
 
 TEST(ByteSource, DecimalNumbers)

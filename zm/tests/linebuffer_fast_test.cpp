@@ -124,11 +124,11 @@ TEST(LineBufferFast, ReadMatchesElementWalk)
                 const Bytes before = randomValues(rng, s.userType, userCount);
                 Bytes lineFast = line, lineWalk = line, fast = before, walk = before;
                 zmFile a = record(s, height, lineFast.data()), b = record(s, height, lineWalk.data());
-                bool done = zmLineReadFast(&a, fast.data(), y, plane);
+                bool done = zmLineReadFast(&a, a.lineBuffer, fast.data(), y, plane);
                 EXPECT_EQ(done, !readNeedsWalk(s));
                 if (!done)
                     continue;
-                zmLineReadWalk(&b, walk.data(), y, plane);
+                zmLineReadWalk(&b, b.lineBuffer, walk.data(), y, plane);
                 EXPECT_EQ(fast, walk);
                 EXPECT_EQ(lineFast, line);  // the line buffer is only read
             }

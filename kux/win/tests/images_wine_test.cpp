@@ -190,6 +190,28 @@ TEST_F(KuxwinImages, ImageButtonsNormalPressedAndInactive) {
   probe::settle(100);
 }
 
+// Push buttons are mapped owner-drawn whatever their colour: the default
+// one is drawn too, frame and title.
+TEST_F(KuxwinImages, TextButtonsInTheDefaultColour) {
+  KuxElement* focusSink = KuxText(nullptr);
+  KuxElement* blank = KuxButton(nullptr, nullptr);
+  KuxSetAttribute(blank, "RASTERSIZE", "20x12");
+  KuxElement* titled = KuxButton("Ok", nullptr);
+  KuxSetAttribute(titled, "RASTERSIZE", "40x20");
+  showAtCorner(KuxHbox(focusSink, blank, titled, nullptr));
+  Rgb face = probe::systemColor(kBtnFace);
+  std::string screen = grab("text-buttons", dialog->currentWidth, dialog->currentHeight);
+  Drawing frameOnly{20, 12, face};
+  buttonFrame(frameOnly, 20, 12);
+  EXPECT_EQ(differingPixels(frameOnly, screen, blank->x, blank->y, "blank"), 0);
+  Drawing topRows{40, 3, face};  // the frame above the title
+  buttonFrame(topRows, 40, 20);
+  EXPECT_EQ(differingPixels(topRows, screen, titled->x, titled->y, "titled-top"), 0);
+  Drawing titledFrame{40, 20, face};
+  buttonFrame(titledFrame, 40, 20);
+  EXPECT_GT(differingPixels(titledFrame, screen, titled->x, titled->y, "titled"), 10);  // the title's ink
+}
+
 TEST_F(KuxwinImages, CentredImageLabel) {
   Picture p = picture(1, kRed, 2, kGreen);
   image("pic_label", p);

@@ -1,6 +1,7 @@
 // The procedures driven by real input: canvas mouse, keys and scroll bars,
 // push buttons, key callbacks through the hooks, focus keys, dialog commands
 // and text editing. Input goes through SendInput and the driver's own loop.
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -172,6 +173,27 @@ TEST_F(KuxwinInput, CanvasClickThroughTheXServer) {
   std::vector<Call> expected = {{"button", canvas, {51, 1, 30, 20}, "    3"},
                                 {"button", canvas, {51, 0, 30, 20}, "    3"}};
   EXPECT_EQ(named("button"), expected);
+  KuxHide(d);
+  KuxDestroy(d);
+}
+
+int onWom(KuxElement* self, int state) {
+  KuxwinInput::calls.push_back({"wom", self, {state}, ""});
+  return KUX_DEFAULT;
+}
+
+TEST_F(KuxwinInput, CanvasHearsTheWaveOutDevice) {
+  KuxElement* canvas = KuxCanvas(nullptr);
+  KuxSetAttributes(canvas, "RASTERSIZE=40x30, WOM=on_wom");
+  KuxElement* d = KuxDialog(canvas);
+  KuxSetFunction("on_wom", KuxCallbackOf(onWom));
+  show(d);
+  calls.clear();
+  bool device = playWaveOut(wid(canvas));
+  settle(100);
+  std::printf("wave-out notifications %s\n", device ? "from the device" : "posted (no device)");
+  EXPECT_EQ(named("wom"), (std::vector<Call>{{"wom", canvas, {1}, ""}, {"wom", canvas, {0}, ""},
+                                             {"wom", canvas, {-1}, ""}}));
   KuxHide(d);
   KuxDestroy(d);
 }

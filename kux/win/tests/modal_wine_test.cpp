@@ -218,6 +218,24 @@ TEST_F(KuxwinModal, ScanfTypedIntoItsFields) {
   EXPECT_FLOAT_EQ(factor, 3.0f);
 }
 
+// Enter in a field goes on to the next field, as Tab does; on the OK button
+// it confirms.
+TEST_F(KuxwinModal, ScanfEnterMovesToTheNextField) {
+  int count = 7;
+  float factor = 1.5f;
+  startScript({
+      {after(300), [] { tap(vk::End); type("2"); tap(vk::Return); }},  // "72", on to factor
+      {after(100), [] { setSelection(input::focus(), 0, -1); tap(vk::Back); type("3"); tap(vk::Return); }},
+      {after(100), [] { tap(vk::Return); }},  // the OK button
+  });
+  int result = KuxScanf("values\ncount %5.5%d\nfactor %10.10%f\n", &count, &factor);
+  stopScript();
+  EXPECT_FALSE(script.timedOut);
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(count, 72);
+  EXPECT_FLOAT_EQ(factor, 3.0f);
+}
+
 TEST_F(KuxwinModal, ListDialogClosesOnADoubleSelection) {
   const char* items[] = {"alpha", "beta", "gamma"};
   // Clicks at two places of the item: a second click on the same spot would be

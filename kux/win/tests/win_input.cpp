@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <mmsystem.h>
 #include <shlobj.h>
 
 #include <cstring>
@@ -171,6 +172,33 @@ void dropFiles(void* w, const std::vector<std::string>& names, int x, int y) {
 }
 
 void postTray(void* w, unsigned mouseMessage) { PostMessageA(hwnd(w), WM_USER + 102, 1, mouseMessage); }
+bool playWaveOut(void* w) {
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = 1;
+  format.nSamplesPerSec = 8000;
+  format.wBitsPerSample = 8;
+  format.nBlockAlign = 1;
+  format.nAvgBytesPerSec = 8000;
+  HWAVEOUT device;
+  if (waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(w), 0, CALLBACK_WINDOW) !=
+      MMSYSERR_NOERROR) {
+    for (UINT message : {MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE}) PostMessageA(hwnd(w), message, 0, 0);
+    return false;
+  }
+  static char silence[80];
+  memset(silence, 128, sizeof silence);
+  WAVEHDR header{};
+  header.lpData = silence;
+  header.dwBufferLength = sizeof silence;
+  waveOutPrepareHeader(device, &header, sizeof header);
+  waveOutWrite(device, &header, sizeof header);
+  for (int i = 0; i < 200 && !(header.dwFlags & WHDR_DONE); ++i) Sleep(5);
+  waveOutUnprepareHeader(device, &header, sizeof header);
+  waveOutClose(device);
+  return true;
+}
+
 void minimize(void* w) { ShowWindow(hwnd(w), SW_MINIMIZE); }
 void restore(void* w) { ShowWindow(hwnd(w), SW_RESTORE); }
 void* findWindow(const char* className, const char* title) { return FindWindowA(className, title); }

@@ -53,6 +53,11 @@ void setSelection(void* edit, int start, int end);
 // Posts a WM_DROPFILES with a real drop handle holding the names.
 void dropFiles(void* w, const std::vector<std::string>& names, int x, int y);
 void postTray(void* w, unsigned mouseMessage);
+// Plays 10 ms of silence on the default wave-out device with the window as
+// its callback (open, done, close notifications); where no device opens, the
+// three notifications are posted as the device would send them. True when a
+// device played.
+bool playWaveOut(void* w);
 enum TrayMessage : unsigned { LeftDoubleClick = 0x203 };
 void minimize(void* w);
 void restore(void* w);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "kux/kux_private.h"
 #include "kux/win/kuxwin.h"
 #include "vek/vek.h"
+#include "vek/vek_text.h"
 #include "vek/win/vekwin.h"
 #include "vekwin_probe.h"
 
@@ -219,16 +221,31 @@ TEST_F(VekwinTest, Win32sAndWindows95Branches) {
   EXPECT_EQ(at(5, 5), 0x00ff00u);
 }
 
+// The registry names a Windows folder; the font lookup opens files through
+// the C library, so it gets the host's name of it.
 TEST_F(VekwinTest, FontsFolderFromTheRegistry) {
+  namespace fs = std::filesystem;
+  const fs::path driveC = fs::path(std::getenv("WINEPREFIX")) / "drive_c";
   const char unterminated[] = {'C', ':', '\\', 'F', 'o', 'n', 't', 's'};
   vekprobe::setFontsValue(unterminated, sizeof unterminated);
-  EXPECT_EQ(vekWindowsFontsFolder(), "C:/Fonts");
+  EXPECT_EQ(fs::weakly_canonical(vekWindowsFontsFolder()), fs::canonical(driveC) / "Fonts");
   vekprobe::setFontsValue("", 0);
   EXPECT_EQ(vekWindowsFontsFolder(), "");
   vekprobe::setFontsValue(nullptr, 0);
   EXPECT_EQ(vekWindowsFontsFolder(), "");
+
+  // A face found only in that folder opens.
+  fs::create_directories(driveC / "telvano fonts");
+  fs::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                driveC / "telvano fonts" / "telvanoface.ttf", fs::copy_options::overwrite_existing);
+  const char folder[] = "C:\\telvano fonts";
+  vekprobe::setFontsValue(folder, sizeof folder - 1);
+  VekGlyphCache* cache = vekTrueTypeCacheCreate();
+  vekTrueTypeOpen(cache, "telvanoface.ttf", 20, 96, 96);
+  EXPECT_EQ(cache->noFace, 0) << vekWindowsFontsFolder();
+  vekTrueTypeCacheKill(cache);
+  fs::remove_all(driveC / "telvano fonts");
   vekprobe::setFontsValue("C:\\windows\\Fonts", 17);
-  EXPECT_EQ(vekWindowsFontsFolder(), "C:/windows/Fonts");
 }
 
 TEST_F(VekwinTest, FontsFromTypefacesAndTexts) {
@@ -639,6 +656,99 @@ TEST_F(VekwinCrossDriver, DoubleBufferedPictureEqualsTheScreenshot) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(compareAe("buffer.ppm", "shot.ppm"), 0);
   vekActivate(memory);
+}
+
+// The software text finds its faces in the registry's fonts folder: there,
+// the typefaces' file names stand for the Liberation faces Wine's GDI uses.
+class VekwinText : public VekwinCrossDriver {
+ protected:
+  void SetUp() override {
+    VekwinCrossDriver::SetUp();
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    for (auto [name, face] : {std::pair{"arial.ttf", "Sans"}, {"times.ttf", "Serif"}, {"cour.ttf", "Mono"}})
+      fs::create_symlink(std::string("/usr/share/fonts/truetype/liberation2/Liberation") + face +
+                             "-Regular.ttf",
+                         folder / name, ignored);
+    const char value[] = "C:\\telvano text fonts";
+    vekprobe::setFontsValue(value, sizeof value - 1);
+  }
+  void TearDown() override {
+    vekprobe::setFontsValue("C:\\windows\\Fonts", 17);
+    std::filesystem::remove_all(folder, ignored);
+    VekwinCrossDriver::TearDown();
+  }
+  const std::filesystem::path folder =
+      std::filesystem::path(std::getenv("WINEPREFIX")) / "drive_c" / "telvano text fonts";
+  std::error_code ignored;
+};
+
+int textFace = VEK_FACE_HELVETICA, textPixels = 24;
+const char* textSample = "Telvano 123";
+void sampleText() {
+  vekForeground(0);
+  vekFont(textFace, VEK_STYLE_PLAIN, -textPixels);
+  vekText(8, 60, textSample);
+}
+
+// Ink: darker than half way, black text on white.
+bool ink(const Picture& p, std::size_t i) { return p.r[i] + p.g[i] + p.b[i] < 384; }
+
+double inkIou(const Picture& a, const Picture& b) {
+  long both = 0, either = 0;
+  for (std::size_t i = 0; i < a.r.size(); ++i) {
+    both += ink(a, i) && ink(b, i);
+    either += ink(a, i) || ink(b, i);
+  }
+  return either ? static_cast<double>(both) / either : 0;
+}
+
+struct Box {
+  int xmin = W, xmax = -1, ymin = H, ymax = -1;
+};
+Box inkBox(const Picture& p) {
+  Box b;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (ink(p, static_cast<std::size_t>(y) * W + x)) {
+        b.xmin = std::min(b.xmin, x), b.xmax = std::max(b.xmax, x);
+        b.ymin = std::min(b.ymin, y), b.ymax = std::max(b.ymax, y);
+      }
+  return b;
+}
+
+TEST_F(VekwinText, RoutedTextIsTheSoftwareText) {
+  EXPECT_EQ(ae(both(sampleText, VEK_SIM_TEXT), "routed_text"), 0);
+}
+
+// GDI's text is antialiased and hinted for grey levels, the software text is
+// FreeType's monochrome rendering: stems differ by a pixel, so their ink
+// overlaps only in part (the means are printed). Each glyph's ink still lies
+// in the same box, within two pixels (monochrome hinting widens a few glyphs
+// by two): same face, size and placement.
+TEST_F(VekwinText, GdiGlyphsCoverTheSoftwareGlyphsBoxes) {
+  for (int face : {VEK_FACE_HELVETICA, VEK_FACE_TIMES, VEK_FACE_COURIER})
+    for (int pixels : {20, 32}) {
+      textFace = face, textPixels = pixels;
+      double sum = 0;
+      const std::string glyphs = "TelvanoWijqgy123!";
+      for (char c : glyphs) {
+        SCOPED_TRACE(std::string("face ") + std::to_string(face) + " at " + std::to_string(pixels) +
+                     " px, glyph " + c);
+        char one[2] = {c, 0};
+        textSample = one;
+        auto pictures = both(sampleText, 0);
+        sum += inkIou(pictures.first, pictures.second);
+        Box gdi = inkBox(pictures.first), soft = inkBox(pictures.second);
+        EXPECT_NEAR(gdi.xmin, soft.xmin, 2);
+        EXPECT_NEAR(gdi.xmax, soft.xmax, 2);
+        EXPECT_NEAR(gdi.ymin, soft.ymin, 2);
+        EXPECT_NEAR(gdi.ymax, soft.ymax, 2);
+      }
+      std::printf("face %d at %d px: mean glyph ink IoU of GDI and software text %.2f\n", face,
+                  pixels, sum / static_cast<double>(glyphs.size()));
+    }
+  textSample = "Telvano 123";
 }
 
 TEST_F(VekwinTest, TextMetricsMatchFreeType) {

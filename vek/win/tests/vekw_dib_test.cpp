@@ -60,6 +60,24 @@ TEST(VekDib, RgbRowsArePaddedAndStoredBlueGreenRed) {
   vekDibFree(&dib);
 }
 
+TEST(VekDib, ThirtyTwoBitRowsHoldBlueGreenRedAndZero) {
+  // A 2 x 2 window at (1, 1) of 3 x 3 planes.
+  const unsigned char r[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9}, g[9] = {11, 12, 13, 14, 15, 16, 17, 18, 19},
+                      b[9] = {21, 22, 23, 24, 25, 26, 27, 28, 29};
+  VekDib dib;
+  dib.width = 2;
+  dib.height = 2;
+  dib.type = kVekDibRgb32;
+  ASSERT_EQ(vekDibCreate(&dib), 1);
+  EXPECT_EQ(dib.info[14], 32);
+  EXPECT_EQ(vekDibBytes(&dib), 40u + 16u);
+  std::memset(dib.bits, 0xff, 16);
+  vekDibFromRgbRect(&dib, r, g, b, 1, 1, 3);
+  const unsigned char rows[16] = {25, 15, 5, 0, 26, 16, 6, 0, 28, 18, 8, 0, 29, 19, 9, 0};
+  EXPECT_EQ(std::memcmp(dib.bits, rows, 16), 0);
+  vekDibFree(&dib);
+}
+
 TEST(VekDib, CachedBufferGrowsAndIsReused) {
   unsigned char* buffer = nullptr;
   int size = 0;
@@ -300,18 +318,28 @@ TEST(VekDib, FileWithHeaderReadsTheSameInBmptopnmAndPil) {
   ASSERT_EQ(vekDibCreate(&rgb), 1);
   vekDibFromRgb(&rgb, r, g, b);
   writeBmp(rgb, "rgb.bmp");
+  VekDib rgb32;
+  rgb32.width = w;
+  rgb32.height = h;
+  rgb32.type = kVekDibRgb32;
+  ASSERT_EQ(vekDibCreate(&rgb32), 1);
+  vekDibFromRgb(&rgb32, r, g, b);
+  writeBmp(rgb32, "rgb32.bmp");
   VekDib map;
   map.width = w;
   map.height = h;
-  map.type = 1;
+  map.type = kVekDibMap8;
   ASSERT_EQ(vekDibCreate(&map), 1);
   vekDibFromMap(&map, index, colours.data());
   writeBmp(map, "map.bmp");
   EXPECT_EQ(viaBmptopnm("rgb.bmp"), rgbWant);
   EXPECT_EQ(viaPil("rgb.bmp"), rgbWant);
+  EXPECT_EQ(viaBmptopnm("rgb32.bmp"), rgbWant);
+  EXPECT_EQ(viaPil("rgb32.bmp"), rgbWant);
   EXPECT_EQ(viaBmptopnm("map.bmp"), mapWant);
   EXPECT_EQ(viaPil("map.bmp"), mapWant);
   vekDibFree(&rgb);
+  vekDibFree(&rgb32);
   vekDibFree(&map);
 }
 
