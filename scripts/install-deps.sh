@@ -17,9 +17,13 @@ PACKAGES="
   libstb-dev libgif-dev libcairo2-dev libpcre2-dev hershey-fonts-data perl tcl
 "
 
+# One query for all packages (one per package takes seconds on a busy machine).
+# shellcheck disable=SC2086
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' $PACKAGES 2>/dev/null |
+  awk '$NF == "installed" && $(NF-1) == "ok" { sub(/:.*/, "", $1); print $1 }')
 missing=""
 for p in $PACKAGES; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! printf '%s\n' "$installed" | grep -qx "$p"; then
     missing="$missing $p"
   fi
 done

@@ -110,8 +110,15 @@ bool ownWindow(KuxElement* e) {
                           kuxKindText, kuxKindMultiLine, kuxKindToggle});
 }
 
+// Without copying the old contents: Wine waits forever for the copy's
+// exposure events when the window holds an OpenGL drawable (a resized
+// canvas). The moved window is invalidated whole instead.
 void moveWindow(KuxElement* e, int x, int y, int width, int height, int repaint) {
-  if (HWND w = ownWindow(e) ? kuxwinWindow(e) : nullptr) MoveWindow(w, x, y, width, height, repaint);
+  HWND w = ownWindow(e) ? kuxwinWindow(e) : nullptr;
+  if (!w) return;
+  const UINT redraw = repaint ? 0 : SWP_NOREDRAW;
+  SetWindowPos(w, nullptr, x, y, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS | redraw);
 }
 
 void invalidate(KuxElement* e) {

@@ -1,0 +1,69 @@
+// Win32 and X read-back for the application's window tests (winelib; the
+// tests themselves are plain C++). Window and menu handles travel as void*.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace shell_probe {
+
+// One entry of a menu as Windows holds it: its text ("" for a separator),
+// its command id and the entries of its submenu.
+struct MenuEntry {
+  std::string label;
+  unsigned id = 0;
+  std::vector<MenuEntry> children;
+};
+// The window's menu bar, read with GetMenu and GetMenuStringA.
+std::vector<MenuEntry> menuBar(void* window);
+// The menu command as a click on the item sends it (handled before return).
+void command(void* window, unsigned id);
+
+struct Rect {
+  int left, top, width, height;
+};
+// The client area in screen pixels.
+Rect screenRect(void* window);
+// The screen area as an RGB picture, top row first, from the X server
+// (ImageMagick's import), not from the program; empty on failure.
+std::vector<unsigned char> grabScreen(Rect area);
+// Writes the screen area as a PNG file; true on success.
+bool saveScreen(Rect area, const std::string& path);
+
+std::string windowText(void* window);
+
+// What closeWhenShown saw of the window it closed.
+struct SeenWindow {
+  bool found = false;
+  Rect frame{};                       // window rectangle, screen pixels
+  std::vector<std::string> texts{};   // texts of its child windows, in order
+};
+// From a timer on this thread's loop: once a top-level window of that title
+// is shown, notes it in *seen, saves its screen picture as a PNG file, and
+// closes it as its close box does.
+void closeWhenShown(const char* title, const std::string& png, SeenWindow* seen);
+
+// From a thread of its own: waits up to 10 s for a message box of that
+// title (of any process, such as Windows Help's) and presses its OK button.
+void* pressOkWhenShown(const char* title);
+// Waits for the thread's end; true when it found its window.
+bool joinThread(void* thread);
+
+// The process's Windows environment (what GetEnvironmentVariable reads).
+void setEnvironment(const char* name, const char* value);
+
+// Handles the queued messages, waits, handles them again.
+void settle(int milliseconds);
+// The current context's back buffer, width x height RGB, bottom row first.
+std::vector<unsigned char> readBackBuffer(int width, int height);
+unsigned long windowStyle(void* window);
+// What the X server shows of an OpenGL canvas: client width x height RGB, top
+// row first, the first row and column (off screen) black; empty on failure.
+// Wine draws an OpenGL child window into an X window of its own, off screen;
+// of several of the canvas's size the first made is taken (the main
+// canvas is made before the 3D windows').
+std::vector<unsigned char> grabFirstGLCanvas(void* canvas);
+unsigned glError();  // glGetError of the current context
+bool hasCurrentContext();
+
+}  // namespace shell_probe
