@@ -10,7 +10,8 @@ file dialogs. e2e_wintool (inside Wine) says where to click and reads the
 message boxes; e2e_core gives the measurement core's own answers.
 
 Run under scripts/with-wine.sh (DISPLAY, the prefix). Exit status 77 when
-the program or xdotool is missing.
+the program or xdotool is missing, and after the other checks when the
+program has no 3D windows.
 """
 import argparse
 import contextlib
