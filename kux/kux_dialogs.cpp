@@ -175,6 +175,7 @@ int KuxListDialog(int type, const char* title, int count, const char** items, in
   KuxSetHandle("KuxListCancelButton", cancel);
   bool withMarks = type == 2 && marks;
   if (type == 1) {
+    lastItem = 0;  // a selection in an earlier list never pairs with this one's
     if (current < 1 || current > count) current = 1;
     dialogResult = current - 1;
     KuxStoreAttributeF(list, "VALUE", "%d", current);

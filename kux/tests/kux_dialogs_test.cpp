@@ -141,6 +141,23 @@ TEST_F(KuxDialogs, ListDoubleSelection) {
     EXPECT_FALSE(ktd::ranDry()) << c.secondAt;
     ktd::clearScript();
   }
+  // A selection in a new list right after one of the same item in the last
+  // list is a single selection.
+  ktd::queue([&] {
+    ktd::setClock(t + 1000000);
+    ktd::select(listIn("KuxListOkButton"), 2, 1);
+    ktd::pressNamed("KuxListOkButton");
+  });
+  EXPECT_EQ(KuxListDialog(1, "t", 4, kItems, 1, 5, 5, nullptr), 1);
+  ktd::queue([&] {
+    ktd::setClock(t + 1000100);
+    ktd::select(listIn("KuxListOkButton"), 2, 1);
+  });
+  ktd::queue([] { ktd::pressNamed("KuxListOkButton"); });
+  EXPECT_EQ(KuxListDialog(1, "t", 4, kItems, 1, 5, 5, nullptr), 1);
+  EXPECT_EQ(ktd::pendingSteps(), 0);
+  EXPECT_FALSE(ktd::ranDry());
+  ktd::clearScript();
 }
 
 TEST_F(KuxDialogs, ListShowsAtMost999Items) {
