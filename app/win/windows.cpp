@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/drawing_port.h"
+#include "app/file_access.h"
 #include "app/win/capture_dialog.h"
 #include "app/win/dialogs.h"
 #include "app/win/main_view.h"
@@ -131,6 +132,12 @@ void install_drawing() {
   app_set_drawing(&drawing);
 }
 
+// Names from the file dialogs and Windows calls go through Wine's drive
+// mapping; a name that is already the host's (a Unix path) stays as it is.
+std::string wine_host_name(const std::string& name) {
+  return name.starts_with('/') ? name : kuxwinHostFileName(name);
+}
+
 }  // namespace
 
 void create_dialogs() {
@@ -164,6 +171,7 @@ bool open_application() {
   KuxGLCanvasOpen();
   create_dialogs();
   install_drawing();
+  set_host_name_translation(wine_host_name);
   register_callbacks(window_callbacks());
   return true;
 }
