@@ -16,9 +16,10 @@
 
 namespace {
 
-// A file of the system class holding bytes 0, 1, 2 ... (mod 251), longer
-// than the source's buffer so that reads cross refills.
-class ByteSourceTest : public ::testing::Test {
+// A file holding bytes 0, 1, 2 ... (mod 251), longer than the source's
+// buffer so that reads cross refills: of the system class (read through a
+// buffer) or of the memory class (read in place).
+class ByteSourceTest : public ::testing::TestWithParam<int> {
 protected:
     static constexpr size_t kSize = 300000;
 
@@ -28,11 +29,18 @@ protected:
         bytes.resize(kSize);
         for (size_t i = 0; i < kSize; ++i)
             bytes[i] = (unsigned char)(i % 251);
-        zmBinFile* out = zmBinFileNew(path.c_str());
-        ASSERT_NE(out, nullptr);
-        ASSERT_TRUE(zmBinFileWriteAll(out, bytes.data(), bytes.size(), 1));
-        zmBinFileClose(out);
-        file = zmBinFileOpen(path.c_str());
+        if (GetParam() == ZM_BINFILE_MEMORY) {
+            memoryName.buffer = bytes.data();
+            zmBinFileSetCurrentModule(ZM_BINFILE_MEMORY);
+            file = zmBinFileOpen(reinterpret_cast<const char*>(&memoryName));
+            zmBinFileSetCurrentModule(ZM_BINFILE_SYSTEM);
+        } else {
+            zmBinFile* out = zmBinFileNew(path.c_str());
+            ASSERT_NE(out, nullptr);
+            ASSERT_TRUE(zmBinFileWriteAll(out, bytes.data(), bytes.size(), 1));
+            zmBinFileClose(out);
+            file = zmBinFileOpen(path.c_str());
+        }
         ASSERT_NE(file, nullptr);
         zmByteSourceInit(&source, file);
     }
@@ -45,11 +53,12 @@ protected:
 
     std::string path;
     std::vector<unsigned char> bytes;
+    zmBinMemoryFileName memoryName = {nullptr, kSize, 0};
     zmBinFile* file = nullptr;
     zmByteSource source;
 };
 
-TEST_F(ByteSourceTest, PositionsHoldAcrossRefillsAndSeeks)
+TEST_P(ByteSourceTest, PositionsHoldAcrossRefillsAndSeeks)
 {
     // A read of a buffer or more goes straight to the file, also when the
     // buffer has just been used up.
@@ -85,7 +94,7 @@ TEST_F(ByteSourceTest, PositionsHoldAcrossRefillsAndSeeks)
     EXPECT_EQ(zmBinFileTell(file), 1010);
 }
 
-TEST_F(ByteSourceTest, ViewsCrossRefillsAndKeepPositions)
+TEST_P(ByteSourceTest, ViewsCrossRefillsAndKeepPositions)
 {
     // Line-sized views that straddle the buffer's end, then a seek back
     // into what the last refill kept, then the largest view.
@@ -112,6 +121,21 @@ TEST_F(ByteSourceTest, ViewsCrossRefillsAndKeepPositions)
     zmByteSourceRelease(&source);
     EXPECT_EQ(zmBinFileTell(file), int64_t(kSize));
 }
+
+TEST_P(ByteSourceTest, ReleaseKeepsWhatTheDriverReadItself)
+{
+    // A driver may read the file beside a source it never used.
+    unsigned char got[10];
+    ASSERT_TRUE(zmBinFileReadAll(file, got, sizeof got, 1));
+    zmByteSourceRelease(&source);
+    EXPECT_EQ(zmBinFileTell(file), 10);
+    zmByteSourceInit(&source, file);
+    EXPECT_EQ(zmByteSourceGet(&source), bytes[10]);
+    zmByteSourceRelease(&source);
+    EXPECT_EQ(zmBinFileTell(file), 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ByteSourceTest, ::testing::Values(ZM_BINFILE_SYSTEM, ZM_BINFILE_MEMORY));
 
 TEST(ByteSource, DecimalNumbers)
 {
