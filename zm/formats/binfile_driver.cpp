@@ -5,9 +5,10 @@
 
 namespace {
 
-// Bytes read from the file at a time: a few system calls a picture, yet
-// small enough to stay in the processor's cache.
-constexpr size_t sourceBufferSize = zmByteSourceViewMax;
+// Bytes read from the file at a time: few system calls a picture (a 64 KB
+// buffer made them a sixth of a large load's time), yet small enough to stay
+// in the processor's second-level cache for the split that follows.
+constexpr size_t sourceBufferSize = size_t(1) << 18;
 
 zmBinFileFormat* self(zmFormat* format) { return static_cast<zmBinFileFormat*>(format); }
 
@@ -74,9 +75,9 @@ void zmByteSourceInit(zmByteSource* source, zmBinFile* file)
         source->end = size_t(size);
         return;
     }
-    if (source->buffer.size() != sourceBufferSize)
-        source->buffer.resize(sourceBufferSize);
-    source->bytes = source->buffer.data();
+    if (!source->buffer)
+        source->buffer = std::make_unique_for_overwrite<unsigned char[]>(sourceBufferSize);
+    source->bytes = source->buffer.get();
     source->at = source->end = 0;
 }
 
@@ -85,7 +86,7 @@ bool zmByteSourceFill(zmByteSource* source)
     if (source->inPlace)
         return false;  // every byte is there already
     source->at = 0;
-    source->end = zmBinFileRead(source->file, source->buffer.data(), source->buffer.size(), 1);
+    source->end = zmBinFileRead(source->file, source->buffer.get(), sourceBufferSize, 1);
     return source->end > 0;
 }
 
@@ -96,7 +97,7 @@ bool zmByteSourceRead(zmByteSource* source, void* destination, size_t count)
         if (source->at == source->end) {
             // A request of a buffer or more goes straight to the file; the
             // buffer is then empty, not holding bytes before the position.
-            if (!source->inPlace && count >= source->buffer.size()) {
+            if (!source->inPlace && count >= sourceBufferSize) {
                 source->at = source->end = 0;
                 return zmBinFileReadAll(source->file, out, count, 1);
             }
@@ -130,12 +131,12 @@ namespace {
 // until it holds count; the buffer still ends at the file position.
 bool fillFor(zmByteSource* source, size_t count)
 {
-    unsigned char* buffer = source->buffer.data();
+    unsigned char* buffer = source->buffer.get();
     std::memmove(buffer, buffer + source->at, source->end - source->at);
     source->end -= source->at;
     source->at = 0;
     while (source->end < count) {
-        size_t n = zmBinFileRead(source->file, buffer + source->end, source->buffer.size() - source->end, 1);
+        size_t n = zmBinFileRead(source->file, buffer + source->end, sourceBufferSize - source->end, 1);
         if (n == 0)
             return false;
         source->end += n;
@@ -216,6 +217,6 @@ void zmByteSourceRelease(zmByteSource* source)
         zmBinFileSeekOffset(source->file, -int64_t(source->end - source->at));
     }
     source->inPlace = false;
-    source->bytes = source->buffer.data();
+    source->bytes = source->buffer.get();
     source->at = source->end = 0;
 }

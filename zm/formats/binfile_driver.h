@@ -8,8 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "zm/zm_format.h"
 
@@ -45,7 +45,7 @@ bool zmBinFileWriteText(zmBinFile* file, std::string_view text);
 // nothing else moves that file's position.
 struct zmByteSource {
     zmBinFile* file = nullptr;
-    std::vector<unsigned char> buffer;  // unused in place
+    std::unique_ptr<unsigned char[]> buffer;  // unused in place
     const unsigned char* bytes = nullptr;  // the buffer, or the file's bytes in place
     size_t at = 0;
     size_t end = 0;

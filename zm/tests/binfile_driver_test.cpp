@@ -21,7 +21,7 @@ namespace {
 // buffer) or of the memory class (read in place).
 class ByteSourceTest : public ::testing::TestWithParam<int> {
 protected:
-    static constexpr size_t kSize = 300000;
+    static constexpr size_t kSize = 700000;
 
     void SetUp() override
     {
@@ -62,21 +62,21 @@ TEST_P(ByteSourceTest, PositionsHoldAcrossRefillsAndSeeks)
 {
     // A read of a buffer or more goes straight to the file, also when the
     // buffer has just been used up.
-    std::vector<unsigned char> got(100000);
+    std::vector<unsigned char> got(300000);
     EXPECT_EQ(zmByteSourceGet(&source), bytes[0]);
-    ASSERT_TRUE(zmByteSourceSkip(&source, 65535));
+    ASSERT_TRUE(zmByteSourceSkip(&source, 262143));  // the buffer's size, less the byte above
     ASSERT_TRUE(zmByteSourceRead(&source, got.data(), got.size()));
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 65536));
-    EXPECT_EQ(zmByteSourceTell(&source), 165536);
-    ASSERT_TRUE(zmByteSourceSeekTo(&source, 165530));
-    EXPECT_EQ(zmByteSourceGet(&source), bytes[165530]);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 262144));
+    EXPECT_EQ(zmByteSourceTell(&source), 562144);
+    ASSERT_TRUE(zmByteSourceSeekTo(&source, 562138));
+    EXPECT_EQ(zmByteSourceGet(&source), bytes[562138]);
     ASSERT_TRUE(zmByteSourceSkip(&source, 70000));  // across a refill
-    EXPECT_EQ(zmByteSourceGet(&source), bytes[235531]);
-    EXPECT_EQ(zmByteSourceTell(&source), 235532);
+    EXPECT_EQ(zmByteSourceGet(&source), bytes[632139]);
+    EXPECT_EQ(zmByteSourceTell(&source), 632140);
 
     struct Case {
         int64_t offset;
-    } cases[] = {{235000}, {170000}, {5}, {200500}, {299999}};  // back, far back, farther, ahead, last
+    } cases[] = {{632000}, {570000}, {5}, {600500}, {699999}};  // back, far back, farther, ahead, last
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         ASSERT_TRUE(zmByteSourceSeekTo(&source, c.offset));
@@ -100,7 +100,7 @@ TEST_P(ByteSourceTest, ViewsCrossRefillsAndKeepPositions)
     // into what the last refill kept, then the largest view.
     size_t at = 3;
     ASSERT_TRUE(zmByteSourceSkip(&source, at));
-    for (int i = 0; i < 30; ++i, at += 5763) {
+    for (int i = 0; i < 60; ++i, at += 5763) {
         SCOPED_TRACE(i);
         const unsigned char* view = zmByteSourceView(&source, 5763);
         ASSERT_NE(view, nullptr);
@@ -117,7 +117,8 @@ TEST_P(ByteSourceTest, ViewsCrossRefillsAndKeepPositions)
 
     EXPECT_EQ(zmByteSourceView(&source, zmByteSourceViewMax + 1), nullptr);  // more than it hands out
     EXPECT_EQ(zmByteSourceTell(&source), int64_t(at));
-    EXPECT_EQ(zmByteSourceView(&source, kSize - at + 1), nullptr);  // past the end
+    ASSERT_TRUE(zmByteSourceSeekTo(&source, int64_t(kSize - 10)));
+    EXPECT_EQ(zmByteSourceView(&source, 11), nullptr);  // past the end
     zmByteSourceRelease(&source);
     EXPECT_EQ(zmBinFileTell(file), int64_t(kSize));
 }
