@@ -76,8 +76,8 @@ bool zmByteSourceSkip(zmByteSource* source, size_t count);
 // Most bytes zmByteSourceView hands out at once.
 constexpr size_t zmByteSourceViewMax = size_t(1) << 16;
 // The next count bytes (at most zmByteSourceViewMax), consumed, in place in
-// the buffer or the file's bytes: valid until the source is next used. Null when the file ends
-// first or a read fails.
+// the buffer or the file's bytes: valid until the source is next used. Null
+// when the file ends first or a read fails.
 const unsigned char* zmByteSourceView(zmByteSource* source, size_t count);
 // A decimal number of at most maxDigits digits, for the text formats: bytes
 // before it that are not digits are passed over (with skipComments, '#'
