@@ -118,6 +118,14 @@ int64_t zmBinFileSeekFrom(zmBinFile* file, int64_t offset) { return file->object
 int64_t zmBinFileTell(zmBinFile* file) { return file->object->ops->Tell(file->object); }
 int zmBinFileEndOfFile(zmBinFile* file) { return file->object->ops->EndOfFile(file->object); }
 
+const unsigned char* zmBinFileBytes(zmBinFile* file, int64_t* size)
+{
+    zmBinFileBase* object = file->object;
+    if (object->newFile || !object->ops->Bytes)
+        return nullptr;
+    return object->ops->Bytes(object, size);
+}
+
 void zmBinSwapBytes(void* buffer, size_t count, int valueSize)
 {
     unsigned char* bytes = static_cast<unsigned char*>(buffer);

@@ -148,6 +148,12 @@ int64_t memFileSize(zmBinFileBase* file) { return int64_t(self(file)->dataSize);
 int memEndOfFile(zmBinFileBase* file) { return self(file)->position == self(file)->dataSize; }
 int memHasError(zmBinFileBase* file) { return !self(file)->buffer ? 1 : self(file)->error; }
 
+const unsigned char* memBytes(zmBinFileBase* file, int64_t* size)
+{
+    *size = int64_t(self(file)->dataSize);
+    return self(file)->buffer;
+}
+
 const zmBinFileOps memoryOps = {
     .Read = memRead,
     .Write = memWrite,
@@ -161,6 +167,7 @@ const zmBinFileOps memoryOps = {
     .SeekFrom = memSeekFrom,
     .Tell = memTell,
     .EndOfFile = memEndOfFile,
+    .Bytes = memBytes,
 };
 
 }  // namespace

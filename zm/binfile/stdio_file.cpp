@@ -97,6 +97,7 @@ const zmBinFileOps stdioOps = {
     .SeekFrom = stdSeekFrom,
     .Tell = stdTell,
     .EndOfFile = stdEndOfFile,
+    .Bytes = nullptr,  // no bytes in place: read through Read
 };
 
 }  // namespace

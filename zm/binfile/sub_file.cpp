@@ -72,6 +72,7 @@ const zmBinFileOps subOps = {
     .SeekFrom = subSeekFrom,
     .Tell = subTell,
     .EndOfFile = subEndOfFile,
+    .Bytes = nullptr,  // no bytes in place: read through Read
 };
 
 }  // namespace

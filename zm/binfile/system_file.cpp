@@ -127,6 +127,7 @@ const zmBinFileOps systemOps = {
     .SeekFrom = sysSeekFrom,
     .Tell = sysTell,
     .EndOfFile = sysEndOfFile,
+    .Bytes = nullptr,  // no bytes in place: read through Read
 };
 
 }  // namespace

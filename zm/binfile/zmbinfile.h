@@ -27,8 +27,9 @@ constexpr int zmBinFileMaxModules = 10;
 
 struct zmBinFileBase;
 
-// The twelve operations of a file class, in slot order. Every slot must be
-// filled; positions and sizes are in bytes.
+// The twelve operations of a file class, in slot order, then the optional
+// Bytes. Every slot but Bytes must be filled; positions and sizes are in
+// bytes.
 struct zmBinFileOps {
     size_t (*Read)(zmBinFileBase* file, void* buffer, size_t count);
     size_t (*Write)(zmBinFileBase* file, const void* buffer, size_t count);
@@ -42,6 +43,10 @@ struct zmBinFileOps {
     int64_t (*SeekFrom)(zmBinFileBase* file, int64_t offset);    // from the end
     int64_t (*Tell)(zmBinFileBase* file);
     int (*EndOfFile)(zmBinFileBase* file);  // 1 at the end of the file
+    // May be null. The bytes of a file opened for reading, from its start, in
+    // place (*size gets their count), so that readers need not copy them;
+    // null when the class keeps none.
+    const unsigned char* (*Bytes)(zmBinFileBase* file, int64_t* size);
 };
 
 // Common part of every file object. Classes derive from it; objects are made
@@ -103,6 +108,10 @@ int64_t zmBinFileSeekOffset(zmBinFile* file, int64_t offset);
 int64_t zmBinFileSeekFrom(zmBinFile* file, int64_t offset);
 int64_t zmBinFileTell(zmBinFile* file);
 int zmBinFileEndOfFile(zmBinFile* file);
+// The file's bytes in place, from its start, and their count: valid while
+// the file is open and not written. Null for a file created for writing or
+// of a class without the Bytes operation; read it with zmBinFileRead then.
+const unsigned char* zmBinFileBytes(zmBinFile* file, int64_t* size);
 
 // Reads count values of valueSize bytes, swapped into the machine's order
 // when the file's order differs (sizes 2, 4, 8); returns whole values read.

@@ -5,9 +5,10 @@
 
 namespace {
 
-// Bytes read from the file at a time: a few system calls a picture, yet
-// small enough to stay in the processor's cache.
-constexpr size_t sourceBufferSize = zmByteSourceViewMax;
+// Bytes read from the file at a time: few system calls a picture (a 64 KB
+// buffer made them a sixth of a large load's time), yet small enough to stay
+// in the processor's second-level cache for the split that follows.
+constexpr size_t sourceBufferSize = size_t(1) << 18;
 
 zmBinFileFormat* self(zmFormat* format) { return static_cast<zmBinFileFormat*>(format); }
 
@@ -64,15 +65,28 @@ bool zmBinFileWriteText(zmBinFile* file, std::string_view text)
 void zmByteSourceInit(zmByteSource* source, zmBinFile* file)
 {
     source->file = file;
-    if (source->buffer.size() != sourceBufferSize)
-        source->buffer.resize(sourceBufferSize);
+    int64_t size = 0;
+    const unsigned char* whole = zmBinFileBytes(file, &size);
+    const int64_t position = whole ? zmBinFileTell(file) : -1;
+    source->inPlace = position >= 0 && position <= size;
+    if (source->inPlace) {
+        source->bytes = whole;
+        source->at = source->start = size_t(position);
+        source->end = size_t(size);
+        return;
+    }
+    if (!source->buffer)
+        source->buffer = std::make_unique_for_overwrite<unsigned char[]>(sourceBufferSize);
+    source->bytes = source->buffer.get();
     source->at = source->end = 0;
 }
 
 bool zmByteSourceFill(zmByteSource* source)
 {
+    if (source->inPlace)
+        return false;  // every byte is there already
     source->at = 0;
-    source->end = zmBinFileRead(source->file, source->buffer.data(), source->buffer.size(), 1);
+    source->end = zmBinFileRead(source->file, source->buffer.get(), sourceBufferSize, 1);
     return source->end > 0;
 }
 
@@ -83,7 +97,7 @@ bool zmByteSourceRead(zmByteSource* source, void* destination, size_t count)
         if (source->at == source->end) {
             // A request of a buffer or more goes straight to the file; the
             // buffer is then empty, not holding bytes before the position.
-            if (count >= source->buffer.size()) {
+            if (!source->inPlace && count >= sourceBufferSize) {
                 source->at = source->end = 0;
                 return zmBinFileReadAll(source->file, out, count, 1);
             }
@@ -91,7 +105,7 @@ bool zmByteSourceRead(zmByteSource* source, void* destination, size_t count)
                 return false;
         }
         size_t n = std::min(count, source->end - source->at);
-        std::memcpy(out, source->buffer.data() + source->at, n);
+        std::memcpy(out, source->bytes + source->at, n);
         source->at += n;
         out += n;
         count -= n;
@@ -111,27 +125,36 @@ bool zmByteSourceSkip(zmByteSource* source, size_t count)
     return true;
 }
 
+namespace {
+
+// Moves the bytes left to the front of the buffer and fills it from the file
+// until it holds count; the buffer still ends at the file position.
+bool fillFor(zmByteSource* source, size_t count)
+{
+    unsigned char* buffer = source->buffer.get();
+    std::memmove(buffer, buffer + source->at, source->end - source->at);
+    source->end -= source->at;
+    source->at = 0;
+    while (source->end < count) {
+        size_t n = zmBinFileRead(source->file, buffer + source->end, sourceBufferSize - source->end, 1);
+        if (n == 0)
+            return false;
+        source->end += n;
+    }
+    return true;
+}
+
+}  // namespace
+
 const unsigned char* zmByteSourceView(zmByteSource* source, size_t count)
 {
-    if (count > source->buffer.size())
+    if (count > zmByteSourceViewMax)
         return nullptr;
-    if (source->end - source->at < count) {
-        // The bytes left move to the front and the file fills the rest: the
-        // buffer still ends at the file position.
-        unsigned char* buffer = source->buffer.data();
-        std::memmove(buffer, buffer + source->at, source->end - source->at);
-        source->end -= source->at;
-        source->at = 0;
-        while (source->end < count) {
-            size_t n = zmBinFileRead(source->file, buffer + source->end, source->buffer.size() - source->end, 1);
-            if (n == 0) {
-                source->at = source->end;
-                return nullptr;
-            }
-            source->end += n;
-        }
+    if (source->end - source->at < count && (source->inPlace || !fillFor(source, count))) {
+        source->at = source->end;
+        return nullptr;
     }
-    const unsigned char* view = source->buffer.data() + source->at;
+    const unsigned char* view = source->bytes + source->at;
     source->at += count;
     return view;
 }
@@ -161,11 +184,19 @@ bool zmByteSourceReadDecimal(zmByteSource* source, int maxDigits, bool skipComme
 
 int64_t zmByteSourceTell(zmByteSource* source)
 {
+    if (source->inPlace)
+        return int64_t(source->at);
     return zmBinFileTell(source->file) - int64_t(source->end - source->at);
 }
 
 bool zmByteSourceSeekTo(zmByteSource* source, int64_t offset)
 {
+    if (source->inPlace) {
+        if (offset < 0 || offset > int64_t(source->end))
+            return false;
+        source->at = size_t(offset);
+        return true;
+    }
     const int64_t bufferStart = zmBinFileTell(source->file) - int64_t(source->end);
     if (source->end > 0 && offset >= bufferStart && offset <= bufferStart + int64_t(source->end)) {
         source->at = size_t(offset - bufferStart);
@@ -178,7 +209,14 @@ bool zmByteSourceSeekTo(zmByteSource* source, int64_t offset)
 
 void zmByteSourceRelease(zmByteSource* source)
 {
-    if (source->end > source->at)
+    if (source->inPlace) {
+        // A driver may have read the file itself beside an unused source.
+        if (source->at != source->start)
+            zmBinFileSeekTo(source->file, int64_t(source->at));
+    } else if (source->end > source->at) {
         zmBinFileSeekOffset(source->file, -int64_t(source->end - source->at));
+    }
+    source->inPlace = false;
+    source->bytes = source->buffer.get();
     source->at = source->end = 0;
 }

@@ -8,8 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "zm/zm_format.h"
 
@@ -38,14 +38,19 @@ int zmBinFileFormatCanWriteBytes(zmFormat* format, const char* compression, int 
 // Writes the text's bytes; true when all of them went.
 bool zmBinFileWriteText(zmBinFile* file, std::string_view text);
 
-// Reads a file through a buffer. The file position runs ahead of what was
-// consumed until zmByteSourceRelease puts it back; while a source reads a
-// file, nothing else moves that file's position.
+// Reads a file through a buffer, or straight from the file's own bytes where
+// its class keeps them in place (zmBinFileBytes). While buffering, the file
+// position runs ahead of what was consumed; in place it stays put. Either
+// way zmByteSourceRelease makes it true, and while a source reads a file,
+// nothing else moves that file's position.
 struct zmByteSource {
     zmBinFile* file = nullptr;
-    std::vector<unsigned char> buffer;
+    std::unique_ptr<unsigned char[]> buffer;  // unused in place
+    const unsigned char* bytes = nullptr;  // the buffer, or the file's bytes in place
     size_t at = 0;
     size_t end = 0;
+    bool inPlace = false;
+    size_t start = 0;  // in place: where the file position stays
 };
 
 void zmByteSourceInit(zmByteSource* source, zmBinFile* file);
@@ -56,14 +61,14 @@ inline int zmByteSourceGet(zmByteSource* source)
 {
     if (source->at == source->end && !zmByteSourceFill(source))
         return -1;
-    return source->buffer[source->at++];
+    return source->bytes[source->at++];
 }
 // The next byte without consuming it, or -1 as zmByteSourceGet.
 inline int zmByteSourcePeek(zmByteSource* source)
 {
     if (source->at == source->end && !zmByteSourceFill(source))
         return -1;
-    return source->buffer[source->at];
+    return source->bytes[source->at];
 }
 // count bytes, or false when the file ends first or a read fails.
 bool zmByteSourceRead(zmByteSource* source, void* destination, size_t count);
@@ -71,8 +76,8 @@ bool zmByteSourceSkip(zmByteSource* source, size_t count);
 // Most bytes zmByteSourceView hands out at once.
 constexpr size_t zmByteSourceViewMax = size_t(1) << 16;
 // The next count bytes (at most zmByteSourceViewMax), consumed, in place in
-// the buffer: valid until the source is next used. Null when the file ends
-// first or a read fails.
+// the buffer or the file's bytes: valid until the source is next used. Null
+// when the file ends first or a read fails.
 const unsigned char* zmByteSourceView(zmByteSource* source, size_t count);
 // A decimal number of at most maxDigits digits, for the text formats: bytes
 // before it that are not digits are passed over (with skipComments, '#'

@@ -16,11 +16,12 @@
 
 namespace {
 
-// A file of the system class holding bytes 0, 1, 2 ... (mod 251), longer
-// than the source's buffer so that reads cross refills.
-class ByteSourceTest : public ::testing::Test {
+// A file holding bytes 0, 1, 2 ... (mod 251), longer than the source's
+// buffer so that reads cross refills: of the system class (read through a
+// buffer) or of the memory class (read in place).
+class ByteSourceTest : public ::testing::TestWithParam<int> {
 protected:
-    static constexpr size_t kSize = 300000;
+    static constexpr size_t kSize = 700000;
 
     void SetUp() override
     {
@@ -28,11 +29,18 @@ protected:
         bytes.resize(kSize);
         for (size_t i = 0; i < kSize; ++i)
             bytes[i] = (unsigned char)(i % 251);
-        zmBinFile* out = zmBinFileNew(path.c_str());
-        ASSERT_NE(out, nullptr);
-        ASSERT_TRUE(zmBinFileWriteAll(out, bytes.data(), bytes.size(), 1));
-        zmBinFileClose(out);
-        file = zmBinFileOpen(path.c_str());
+        if (GetParam() == ZM_BINFILE_MEMORY) {
+            memoryName.buffer = bytes.data();
+            zmBinFileSetCurrentModule(ZM_BINFILE_MEMORY);
+            file = zmBinFileOpen(reinterpret_cast<const char*>(&memoryName));
+            zmBinFileSetCurrentModule(ZM_BINFILE_SYSTEM);
+        } else {
+            zmBinFile* out = zmBinFileNew(path.c_str());
+            ASSERT_NE(out, nullptr);
+            ASSERT_TRUE(zmBinFileWriteAll(out, bytes.data(), bytes.size(), 1));
+            zmBinFileClose(out);
+            file = zmBinFileOpen(path.c_str());
+        }
         ASSERT_NE(file, nullptr);
         zmByteSourceInit(&source, file);
     }
@@ -45,29 +53,30 @@ protected:
 
     std::string path;
     std::vector<unsigned char> bytes;
+    zmBinMemoryFileName memoryName = {nullptr, kSize, 0};
     zmBinFile* file = nullptr;
     zmByteSource source;
 };
 
-TEST_F(ByteSourceTest, PositionsHoldAcrossRefillsAndSeeks)
+TEST_P(ByteSourceTest, PositionsHoldAcrossRefillsAndSeeks)
 {
     // A read of a buffer or more goes straight to the file, also when the
     // buffer has just been used up.
-    std::vector<unsigned char> got(100000);
+    std::vector<unsigned char> got(300000);
     EXPECT_EQ(zmByteSourceGet(&source), bytes[0]);
-    ASSERT_TRUE(zmByteSourceSkip(&source, 65535));
+    ASSERT_TRUE(zmByteSourceSkip(&source, 262143));  // the buffer's size, less the byte above
     ASSERT_TRUE(zmByteSourceRead(&source, got.data(), got.size()));
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 65536));
-    EXPECT_EQ(zmByteSourceTell(&source), 165536);
-    ASSERT_TRUE(zmByteSourceSeekTo(&source, 165530));
-    EXPECT_EQ(zmByteSourceGet(&source), bytes[165530]);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 262144));
+    EXPECT_EQ(zmByteSourceTell(&source), 562144);
+    ASSERT_TRUE(zmByteSourceSeekTo(&source, 562138));
+    EXPECT_EQ(zmByteSourceGet(&source), bytes[562138]);
     ASSERT_TRUE(zmByteSourceSkip(&source, 70000));  // across a refill
-    EXPECT_EQ(zmByteSourceGet(&source), bytes[235531]);
-    EXPECT_EQ(zmByteSourceTell(&source), 235532);
+    EXPECT_EQ(zmByteSourceGet(&source), bytes[632139]);
+    EXPECT_EQ(zmByteSourceTell(&source), 632140);
 
     struct Case {
         int64_t offset;
-    } cases[] = {{235000}, {170000}, {5}, {200500}, {299999}};  // back, far back, farther, ahead, last
+    } cases[] = {{632000}, {570000}, {5}, {600500}, {699999}};  // back, far back, farther, ahead, last
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         ASSERT_TRUE(zmByteSourceSeekTo(&source, c.offset));
@@ -85,13 +94,13 @@ TEST_F(ByteSourceTest, PositionsHoldAcrossRefillsAndSeeks)
     EXPECT_EQ(zmBinFileTell(file), 1010);
 }
 
-TEST_F(ByteSourceTest, ViewsCrossRefillsAndKeepPositions)
+TEST_P(ByteSourceTest, ViewsCrossRefillsAndKeepPositions)
 {
     // Line-sized views that straddle the buffer's end, then a seek back
     // into what the last refill kept, then the largest view.
     size_t at = 3;
     ASSERT_TRUE(zmByteSourceSkip(&source, at));
-    for (int i = 0; i < 30; ++i, at += 5763) {
+    for (int i = 0; i < 60; ++i, at += 5763) {
         SCOPED_TRACE(i);
         const unsigned char* view = zmByteSourceView(&source, 5763);
         ASSERT_NE(view, nullptr);
@@ -108,10 +117,26 @@ TEST_F(ByteSourceTest, ViewsCrossRefillsAndKeepPositions)
 
     EXPECT_EQ(zmByteSourceView(&source, zmByteSourceViewMax + 1), nullptr);  // more than it hands out
     EXPECT_EQ(zmByteSourceTell(&source), int64_t(at));
-    EXPECT_EQ(zmByteSourceView(&source, kSize - at + 1), nullptr);  // past the end
+    ASSERT_TRUE(zmByteSourceSeekTo(&source, int64_t(kSize - 10)));
+    EXPECT_EQ(zmByteSourceView(&source, 11), nullptr);  // past the end
     zmByteSourceRelease(&source);
     EXPECT_EQ(zmBinFileTell(file), int64_t(kSize));
 }
+
+TEST_P(ByteSourceTest, ReleaseKeepsWhatTheDriverReadItself)
+{
+    // A driver may read the file beside a source it never used.
+    unsigned char got[10];
+    ASSERT_TRUE(zmBinFileReadAll(file, got, sizeof got, 1));
+    zmByteSourceRelease(&source);
+    EXPECT_EQ(zmBinFileTell(file), 10);
+    zmByteSourceInit(&source, file);
+    EXPECT_EQ(zmByteSourceGet(&source), bytes[10]);
+    zmByteSourceRelease(&source);
+    EXPECT_EQ(zmBinFileTell(file), 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ByteSourceTest, ::testing::Values(ZM_BINFILE_SYSTEM, ZM_BINFILE_MEMORY));
 
 TEST(ByteSource, DecimalNumbers)
 {

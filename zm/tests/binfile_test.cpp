@@ -133,6 +133,26 @@ TEST(BinFile, MemorySeeksStayInsideTheBuffer)
     std::free(name.buffer);
 }
 
+// A memory file opened for reading lends its bytes in place; one created
+// for writing does not (its buffer may move as it grows).
+TEST(BinFile, MemoryBytesInPlace)
+{
+    ModuleScope memory(ZM_BINFILE_MEMORY);
+    unsigned char data[] = {1, 2, 3, 4, 5};
+    zmBinMemoryFileName name = {data, sizeof data, 0};
+    zmBinFile* file = zmBinFileOpen(asName(&name));
+    ASSERT_NE(file, nullptr);
+    int64_t size = -1;
+    EXPECT_EQ(zmBinFileBytes(file, &size), data);
+    EXPECT_EQ(size, 5);
+    zmBinFileClose(file);
+    zmBinMemoryFileName out = {data, sizeof data, 0};
+    file = zmBinFileNew(asName(&out));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(zmBinFileBytes(file, &size), nullptr);
+    zmBinFileClose(file);
+}
+
 TEST(BinFile, ModuleTable)
 {
     EXPECT_EQ(zmBinFileSetCurrentModule(4), -1);

@@ -1,7 +1,7 @@
 // The per-line transfers against the element walk, over every pairing of
-// packed and planar layouts, alpha, data types and widths around the
-// 16-pixel steps of the byte shuffles: same bytes everywhere in the buffers,
-// including the elements neither should touch.
+// packed and planar layouts, alpha, data types and widths around the 16 and
+// 32-pixel steps of the byte shuffles: same bytes everywhere in the
+// buffers, including the elements neither should touch.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -75,7 +75,7 @@ bool readNeedsWalk(const Modes& s)
 
 std::vector<Modes> allModes()
 {
-    const std::vector<int> allWidths = {1, 5, 15, 16, 17, 31, 33, 48, 50}, someWidths = {1, 5, 17};
+    const std::vector<int> allWidths = {1, 5, 15, 16, 17, 31, 33, 48, 50, 81}, someWidths = {1, 5, 17};
     const int layouts[] = {0, ZM_ALPHA, ZM_PACKED, ZM_PACKED | ZM_ALPHA};
     const int spaces[][2] = {
         {ZM_RGB, ZM_RGB}, {ZM_GRAY, ZM_GRAY}, {ZM_CMYK, ZM_CMYK}, {ZM_CMYK, ZM_RGB}, {ZM_MAP, ZM_GRAY}};
