@@ -19,9 +19,6 @@ constexpr double kPitchCrossHalfSize = 0.3;
 // The offside lines span the official width of the pitch, whatever the
 // dimensions in use.
 constexpr double kOffsideLineLength = 68.0;
-// Depth range of the picture projection: the camera's depths lie inside it.
-constexpr double kNearDepth = 1.0;
-constexpr double kFarDepth = 300.0;
 
 constexpr uint8_t kBallColor[3] = {196, 196, 196};
 constexpr uint8_t kRefereeColor[3] = {0, 0, 0};  // as the referee's figure
@@ -101,30 +98,6 @@ void draw_pixel_overlay(F draw_lines) {
   pop_matrices();
 }
 
-// Sets the current context up to draw pitch metres where the camera sees
-// them: a pitch point at picture pixel (u, v) falls on canvas pixel (u, v).
-// false without a camera.
-bool setup_picture_projection() {
-  if (!update_camera()) return false;
-  init_scene_gl();
-  const Viewport v = current_viewport();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glFrustum(v.x, v.width, v.y, v.height, kNearDepth, kFarDepth);
-  // Rows -P0, -P1, P2 and (0, 0, 0, 1), stored column by column.
-  const double* P = camera_matrix;
-  GLdouble m[16];
-  for (int col = 0; col < 4; ++col) {
-    m[col * 4 + 0] = -P[col];
-    m[col * 4 + 1] = -P[4 + col];
-    m[col * 4 + 2] = P[8 + col];
-    m[col * 4 + 3] = col == 3 ? 1.0 : 0.0;
-  }
-  glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixd(m);
-  return true;
-}
-
 void pitch_segment(const GLdouble color[3], Point3 a, Point3 b) {
   glColor3dv(color);
   glBegin(GL_LINES);
@@ -191,19 +164,19 @@ void draw_object_markers(const uint8_t team_a[3], const uint8_t team_b[3]) {
 }
 
 void draw_field_lines_overlay() {
-  if (!setup_picture_projection()) return;
+  if (!load_picture_projection()) return;
   glViewport(0, 0, drawn_width, drawn_height);
   draw_scene(0, kFieldLineColor[0], kFieldLineColor[1], kFieldLineColor[2]);
 }
 
 void draw_offside_lines(int phase, Point2 first, Point2 second) {
-  if (!setup_picture_projection()) return;
+  if (!load_picture_projection()) return;
   if (phase >= 1) offside_line(kFirstPointColor, first);
   if (phase >= 2) offside_line(kSecondPointColor, second);
 }
 
 void draw_distance_overlay(int phase, Point2 first, Point2 second) {
-  if (!setup_picture_projection()) return;
+  if (!load_picture_projection()) return;
   if (phase < 1) return;
   const Point3 a = back_project_point(first);
   pitch_cross(kFirstPointColor, a);
