@@ -125,6 +125,11 @@ int load_imag_cb(KuxElement*) {
   if (!derive_file_names(*path)) return KUX_DEFAULT;
   image_path = *path;
   install_picture(std::move(picture));
+  show_new_picture();
+  return KUX_DEFAULT;
+}
+
+void show_new_picture() {
   set_main_title();
   remallrefpto_cb(nullptr);
   remallobjpto_cb(nullptr);
@@ -133,5 +138,4 @@ int load_imag_cb(KuxElement*) {
   show_field_lines = 0;
   app_drawing().redraw_main_view();
   KuxSetAttribute(find_refpoints_item, "ACTIVE", "ON");
-  return KUX_DEFAULT;
 }

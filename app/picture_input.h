@@ -42,5 +42,8 @@ std::string base_name_of(std::string_view path);
 bool derive_file_names(std::string_view path);
 // "Telvano (Telvano) - <base name of the scene file>" on the main window.
 void set_main_title();
+// After a new picture was installed and named: the title, no points, no
+// scene, the field lines off, the main view redrawn, Find Reference Points on.
+void show_new_picture();
 
 int load_imag_cb(struct KuxElement* self);

@@ -3,10 +3,7 @@
 #include <new>
 
 #include "app/app_state.h"
-#include "app/drawing_port.h"
-#include "app/interaction.h"
 #include "app/picture_input.h"
-#include "kux/kux.h"
 
 namespace {
 
@@ -42,13 +39,6 @@ const char* make_frame_current(const DibRecord& record) {
   image_path = kCapturedImageName;
   install_picture(std::move(picture));
   derive_file_names(image_path);
-  set_main_title();
-  remallrefpto_cb(nullptr);
-  remallobjpto_cb(nullptr);
-  image_loaded = 1;
-  scene_ready = 0;
-  show_field_lines = 0;
-  app_drawing().redraw_main_view();
-  KuxSetAttribute(find_refpoints_item, "ACTIVE", "ON");
+  show_new_picture();
   return nullptr;
 }

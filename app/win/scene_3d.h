@@ -34,6 +34,9 @@ std::span<const CallbackRow> scene_callbacks();
 // ---- Drawing through the camera ---------------------------------------------
 // The viewport (x, y, width, height) of the last scene set-up.
 extern int scene_viewport[4];
+// Depth test, sky colour and flat shading of the 3D windows; reads the
+// viewport into scene_viewport.
+void set_scene_gl_state();
 // Loads the picture projection into the current context: a pitch point the
 // camera sees at picture pixel (u, v) falls on window pixel (u, v). Runs
 // update_camera first; 0, loading nothing, without a camera.

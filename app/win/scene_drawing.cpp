@@ -186,13 +186,17 @@ void load_view() {
   gluLookAt(v.eye.x, v.eye.y, v.eye.z, v.target.x, v.target.y, v.target.z, v.up.x, v.up.y, v.up.z);
 }
 
-void init_scene_gl() {
+void set_scene_gl_state() {
   glClearDepth(1.0);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_DEPTH_TEST);
   glClearColor(0.3f, 0.75f, 1.0f, 1.0f);
   glShadeModel(GL_FLAT);
   glGetIntegerv(GL_VIEWPORT, scene_viewport);
+}
+
+void init_scene_gl() {
+  set_scene_gl_state();
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPerspective(camera_field_of_view(), double(scene_viewport[2]) / double(scene_viewport[3]), 1.0,

@@ -12,12 +12,7 @@
 #include "kux/win/kuxwin_classes.h"
 
 void init_stereo_gl() {
-  glClearDepth(1.0);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_DEPTH_TEST);
-  glClearColor(0.3f, 0.75f, 1.0f, 1.0f);
-  glShadeModel(GL_FLAT);
-  glGetIntegerv(GL_VIEWPORT, scene_viewport);
+  set_scene_gl_state();
   set_stereo_frustum(scene_viewport[2], scene_viewport[3], camera_field_of_view());
   set_view_from_camera();
 }
