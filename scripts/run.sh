@@ -51,6 +51,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the Wine prefix $WINEPREFIX (once, about 15 seconds)" >&2
   "$WINELOADER" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
+  # Windows drawn straight to X, so the OpenGL canvases show.
+  "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v ClientSideGraphics /d N /f >/dev/null 2>&1
+  "$wineserver" -w
 fi
 
 cd "$work"

@@ -164,8 +164,63 @@ void KuxGLMakeCurrent(KuxElement* e) {
   if (KuxGLData* data = dataOf(e)) wglMakeCurrent(data->deviceContext, data->renderingContext);
 }
 
+namespace {
+
+// The back buffer as 32-bit BGRA rows, bottom row first; empty unless the
+// canvas's context is current and double-buffered.
+std::vector<unsigned char> readBackBuffer(KuxGLData* data, int width, int height) {
+  GLboolean doubleBuffered = GL_FALSE;
+  if (wglGetCurrentContext() != data->renderingContext || width <= 0 || height <= 0) return {};
+  glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+  if (!doubleBuffered) return {};
+  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+  GLint readBuffer = GL_BACK;
+  glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels.data());
+  glReadBuffer(static_cast<GLenum>(readBuffer));
+  glPopClientAttrib();
+  return pixels;
+}
+
+}  // namespace
+
+// Wine renders an OpenGL child window into an off-screen X window and does
+// not copy it into the dialog here: the canvas would stay black. So the
+// picture is also put on the dialog with GDI at the canvas's place, read from
+// the back buffer before the swap leaves it undefined. (The canvas's own DC
+// draws into that off-screen window, and Wine's client-side window surfaces
+// clip the place away: the run command's and the tests' Wine prefixes turn
+// them off.)
 void KuxGLSwapBuffers(KuxElement* e) {
-  if (KuxGLData* data = dataOf(e)) SwapBuffers(data->deviceContext);
+  KuxGLData* data = dataOf(e);
+  if (!data) return;
+  HWND window = kuxwinWindow(e);
+  RECT client{};
+  GetClientRect(window, &client);
+  std::vector<unsigned char> pixels = readBackBuffer(data, client.right, client.bottom);
+  SwapBuffers(data->deviceContext);
+  if (pixels.empty()) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = client.right;
+  info.bmiHeader.biHeight = client.bottom;  // bottom-up, as OpenGL reads
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HWND parent = GetAncestor(window, GA_ROOT);
+  POINT origin{0, 0};
+  MapWindowPoints(window, parent, &origin, 1);
+  HDC dc = GetDCEx(parent, nullptr, DCX_CACHE);
+  SetDIBitsToDevice(dc, origin.x, origin.y, client.right, client.bottom, 0, 0, 0,
+                    client.bottom, pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(parent, dc);
+  GdiFlush();
 }
 
 void KuxGLPalette(KuxElement* e, int index, float red, float green, float blue) {
