@@ -166,6 +166,15 @@ LRESULT onKeyDown(KuxElement* e, WNDPROC old, HWND window, WPARAM wParam, LPARAM
     textAction(e, f, old, window, WM_KEYDOWN, wParam, lParam, valueOf(e), K_DEL);
     return 0;
   }
+  // Up and Down only move a single line's caret, so ACTION is offered them too:
+  // the data-entry dialog moves between its fields with them.
+  if (e->kind == kuxKindText && f && restoreState == kNone) {
+    int code = kuxwinTranslateKey(static_cast<int>(wParam));
+    if (code == K_UP || code == K_DOWN) {
+      textAction(e, f, old, window, WM_KEYDOWN, wParam, lParam, valueOf(e), code);
+      return 0;
+    }
+  }
   return CallWindowProcA(old, window, WM_KEYDOWN, wParam, lParam);
 }
 

@@ -34,9 +34,17 @@ void rewrite(MSG* message, KuxElement* e, int result) {
   }
 }
 
+// A menu being tracked takes the keys it reads from the queue: they are not
+// the focused element's.
+bool inMenuMode() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE);
+}
+
 void keyMessage(MSG* message) {
   KuxElement* e = kuxwinElementFromHwnd(message->hwnd);
-  if (!e) return;
+  if (!e || inMenuMode()) return;
   int result = 0;
   if (message->message == WM_CHAR) {
     int c = static_cast<int>(message->wParam);

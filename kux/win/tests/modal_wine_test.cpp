@@ -138,6 +138,12 @@ int onOpen(KuxElement* self) {
   return KUX_DEFAULT;
 }
 
+std::vector<int> textKeys;
+int onText(KuxElement*, int c, char*) {
+  textKeys.push_back(c);
+  return KUX_DEFAULT;
+}
+
 TEST_F(KuxwinModal, MenusChosenWithKeysAndMouse) {
   KuxSetFunction("on_item", KuxCallbackOf(onItem));
   KuxSetFunction("on_menuselect", KuxCallbackOf(onMenuSelect));
@@ -147,7 +153,9 @@ TEST_F(KuxwinModal, MenusChosenWithKeysAndMouse) {
   KuxElement* file = KuxSubmenu("File", KuxMenu(open, nullptr));
   KuxSetAttribute(file, "OPEN_CB", "on_open");
   KuxSetHandle("bar", KuxMenu(file, nullptr));
-  KuxElement* d = KuxDialog(KuxCanvas(nullptr));
+  KuxSetFunction("on_text", KuxCallbackOf(onText));
+  KuxElement* text = KuxText("on_text");
+  KuxElement* d = KuxDialog(KuxVbox(KuxCanvas(nullptr), text, nullptr));
   KuxSetAttributes(d, "TITLE=menus, MENU=bar, RASTERSIZE=300x200");
   ASSERT_EQ(KuxShowXY(d, 100, 100), 0);
   settle(200);
@@ -168,7 +176,10 @@ TEST_F(KuxwinModal, MenusChosenWithKeysAndMouse) {
   EXPECT_NE(std::find(menuCalls.begin(), menuCalls.end(), "select Open"), menuCalls.end());
   EXPECT_EQ(menuCalls.back(), "action Open 0");
 
-  // A popup menu at the cursor, chosen with keys, runs the item before KuxPopup returns.
+  // A popup menu at the cursor, chosen with keys, runs the item before KuxPopup
+  // returns; the keys are the menu's, not the focused text's.
+  KuxSetFocus(text);
+  settle(100);
   KuxElement* item = KuxItem("Popup item", "on_item");
   KuxElement* popup = KuxMenu(item, nullptr);
   menuCalls.clear();
@@ -178,6 +189,7 @@ TEST_F(KuxwinModal, MenusChosenWithKeysAndMouse) {
   tap(vk::Return);
   EXPECT_EQ(KuxPopup(popup, KUX_MOUSEPOS, KUX_MOUSEPOS), 0);
   EXPECT_EQ(menuCalls, std::vector<std::string>{"action Popup item 0"});
+  EXPECT_EQ(textKeys, std::vector<int>{});
   KuxDestroy(popup);
   KuxHide(d);
   KuxDestroy(d);
@@ -233,6 +245,24 @@ TEST_F(KuxwinModal, ScanfEnterMovesToTheNextField) {
   EXPECT_FALSE(script.timedOut);
   EXPECT_EQ(result, 2);
   EXPECT_EQ(count, 72);
+  EXPECT_FLOAT_EQ(factor, 3.0f);
+}
+
+// Down goes on to the next field and Up back to the one before.
+TEST_F(KuxwinModal, ScanfUpAndDownMoveBetweenFields) {
+  int count = 7;
+  float factor = 1.5f;
+  startScript({
+      {after(300), [] { tap(vk::End); type("2"); tap(vk::Down); }},  // "72", on to factor
+      {after(100), [] { setSelection(input::focus(), 0, -1); tap(vk::Back); type("3"); tap(vk::Up); }},
+      {after(100), [] { tap(vk::End); type("9"); tap(vk::Down); tap(vk::Down); }},  // "729", then OK
+      {after(100), [] { tap(vk::Space); }},
+  });
+  int result = KuxScanf("values\ncount %5.5%d\nfactor %10.10%f\n", &count, &factor);
+  stopScript();
+  EXPECT_FALSE(script.timedOut);
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(count, 729);
   EXPECT_FLOAT_EQ(factor, 3.0f);
 }
 
