@@ -678,6 +678,7 @@ class VekwinText : public VekwinCrossDriver {
     std::filesystem::remove_all(folder, ignored);
     VekwinCrossDriver::TearDown();
   }
+  double glyphsIou(int face, int pixels);
   const std::filesystem::path folder =
       std::filesystem::path(std::getenv("WINEPREFIX")) / "drive_c" / "telvano text fonts";
   std::error_code ignored;
@@ -721,34 +722,55 @@ TEST_F(VekwinText, RoutedTextIsTheSoftwareText) {
   EXPECT_EQ(ae(both(sampleText, VEK_SIM_TEXT), "routed_text"), 0);
 }
 
-// GDI's text is antialiased and hinted for grey levels, the software text is
-// FreeType's monochrome rendering: stems differ by a pixel, so their ink
-// overlaps only in part (the means are printed). Each glyph's ink still lies
-// in the same box, within two pixels (monochrome hinting widens a few glyphs
-// by two): same face, size and placement.
+// Each glyph of a sample alone, in GDI and in software: the mean ink IoU at
+// the face and size (printed), and each glyph's ink within the same box,
+// within two pixels (monochrome hinting widens a few glyphs by two).
+double VekwinText::glyphsIou(int face, int pixels) {
+  textFace = face, textPixels = pixels;
+  double sum = 0;
+  const std::string glyphs = "TelvanoWijqgy123!";
+  for (char c : glyphs) {
+    SCOPED_TRACE(std::string("face ") + std::to_string(face) + " at " + std::to_string(pixels) +
+                 " px, glyph " + c);
+    char one[2] = {c, 0};
+    textSample = one;
+    auto pictures = both(sampleText, 0);
+    sum += inkIou(pictures.first, pictures.second);
+    Box gdi = inkBox(pictures.first), soft = inkBox(pictures.second);
+    EXPECT_NEAR(gdi.xmin, soft.xmin, 2);
+    EXPECT_NEAR(gdi.xmax, soft.xmax, 2);
+    EXPECT_NEAR(gdi.ymin, soft.ymin, 2);
+    EXPECT_NEAR(gdi.ymax, soft.ymax, 2);
+  }
+  textSample = "Telvano 123";
+  double mean = sum / static_cast<double>(glyphs.size());
+  std::printf("face %d at %d px: mean glyph ink IoU of GDI and software text %.2f\n", face, pixels, mean);
+  return mean;
+}
+
+// With font smoothing on, GDI's text is antialiased and hinted for grey
+// levels, the software text is FreeType's monochrome rendering: stems differ
+// by a pixel, so their ink overlaps only in part; the glyphs' boxes agree.
 TEST_F(VekwinText, GdiGlyphsCoverTheSoftwareGlyphsBoxes) {
   for (int face : {VEK_FACE_HELVETICA, VEK_FACE_TIMES, VEK_FACE_COURIER})
-    for (int pixels : {20, 32}) {
-      textFace = face, textPixels = pixels;
-      double sum = 0;
-      const std::string glyphs = "TelvanoWijqgy123!";
-      for (char c : glyphs) {
-        SCOPED_TRACE(std::string("face ") + std::to_string(face) + " at " + std::to_string(pixels) +
-                     " px, glyph " + c);
-        char one[2] = {c, 0};
-        textSample = one;
-        auto pictures = both(sampleText, 0);
-        sum += inkIou(pictures.first, pictures.second);
-        Box gdi = inkBox(pictures.first), soft = inkBox(pictures.second);
-        EXPECT_NEAR(gdi.xmin, soft.xmin, 2);
-        EXPECT_NEAR(gdi.xmax, soft.xmax, 2);
-        EXPECT_NEAR(gdi.ymin, soft.ymin, 2);
-        EXPECT_NEAR(gdi.ymax, soft.ymax, 2);
-      }
-      std::printf("face %d at %d px: mean glyph ink IoU of GDI and software text %.2f\n", face,
-                  pixels, sum / static_cast<double>(glyphs.size()));
-    }
-  textSample = "Telvano 123";
+    for (int pixels : {20, 32}) glyphsIou(face, pixels);
+}
+
+// With smoothing off (its own test run, whose fontconfig turns antialiasing
+// off before Wine reads it), GDI draws the same monochrome glyphs.
+class VekwinMonochromeText : public VekwinText {
+ protected:
+  void SetUp() override {
+    const char* config = std::getenv("FONTCONFIG_FILE");
+    if (!config || !std::strstr(config, "monochrome")) GTEST_SKIP() << "runs with the monochrome fontconfig";
+    VekwinText::SetUp();
+  }
+};
+
+TEST_F(VekwinMonochromeText, GdiGlyphsAreTheSoftwareGlyphs) {
+  for (int face : {VEK_FACE_HELVETICA, VEK_FACE_TIMES, VEK_FACE_COURIER})
+    for (int pixels : {12, 20, 32}) EXPECT_GE(glyphsIou(face, pixels), 0.9);
+  EXPECT_EQ(ae(both(sampleText, 0), "monochrome_text"), 0);
 }
 
 TEST_F(VekwinTest, TextMetricsMatchFreeType) {
