@@ -18,15 +18,29 @@ function(telvano_add_tests library)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   list(FILTER test_files EXCLUDE REGEX "_wine_test\\.cpp$")
+  set(definitions
+    TELVANO_SHARED_DIR="${TELVANO_SHARED_DIR}"
+    TELVANO_PYTHON="${TELVANO_PYTHON}"
+    TELVANO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  # The support sources compile once for all the programs; their folders'
+  # headers are the programs' too.
+  set(support "")
+  if(ARG_SOURCES)
+    set(support ${library}_test_support)
+    add_library(${support} OBJECT ${ARG_SOURCES})
+    target_link_libraries(${support} PUBLIC ${library} ${ARG_LIBS} GTest::gtest)
+    target_compile_definitions(${support} PRIVATE ${definitions})
+    foreach(source ${ARG_SOURCES})
+      get_filename_component(folder ${source} DIRECTORY)
+      target_include_directories(${support} PUBLIC ${folder})
+    endforeach()
+  endif()
   foreach(test_file ${test_files})
     get_filename_component(unit ${test_file} NAME_WE)
     set(target ${library}_${unit})
-    add_executable(${target} ${test_file} ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE ${library} ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-    target_compile_definitions(${target} PRIVATE
-      TELVANO_SHARED_DIR="${TELVANO_SHARED_DIR}"
-      TELVANO_PYTHON="${TELVANO_PYTHON}"
-      TELVANO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+    add_executable(${target} ${test_file})
+    target_link_libraries(${target} PRIVATE ${support} ${library} ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${target} PRIVATE ${definitions}
       TELVANO_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/${target}.work")
     file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target}.work)
     gtest_discover_tests(${target}

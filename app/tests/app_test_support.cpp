@@ -137,8 +137,11 @@ std::string stateDigest() {
   return s.str();
 }
 
+// The test program starts in its work folder; tests may change folders.
+const std::filesystem::path workFolder = std::filesystem::current_path();
+
 std::string freshFolder(const std::string& name) {
-  const std::string path = std::string(TELVANO_TEST_WORK_DIR) + "/" + name;
+  const std::string path = (workFolder / name).string();
   std::filesystem::remove_all(path);
   std::filesystem::create_directories(path);
   return path;
@@ -178,7 +181,7 @@ void AppTest::SetUp() {
   KuxSetClassMethod(fileDialog, "POPUP", reinterpret_cast<KuxMethod>(apptest::popupFileDialog));
   apptest::buildWindows();
   register_callbacks();
-  ASSERT_EQ(chdir(TELVANO_TEST_WORK_DIR), 0);
+  ASSERT_EQ(chdir(apptest::workFolder.c_str()), 0);
 }
 
 void AppTest::TearDown() {
