@@ -686,6 +686,13 @@ void zmFileLineRead(zmFile* f, const unsigned char* fileLine, void* data, int li
         moveToUser(f, fileLine, data, y, plane);
 }
 
+int zmFileLinesAsStored(const zmFile* f)
+{
+    const int arrangement = zmColorModeLayoutMask | ZM_TOPDOWN;
+    return !f->bitConversion && !f->signSwitch && f->fileDataType == f->userDataType &&
+           (f->fileColorMode & arrangement) == (f->userColorMode & arrangement);
+}
+
 void zmFileLineBufferWrite(zmFile* f, const void* data, int line, int plane)
 {
     int y = userLine(f, line);

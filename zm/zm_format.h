@@ -166,6 +166,10 @@ void zmFileLineBufferRead(zmFile* file, void* data, int line, int plane);
 // read: for files without bit conversion or sign switch.
 void zmFileLineRead(zmFile* file, const unsigned char* fileLine, void* data, int line, int plane);
 void zmFileLineBufferWrite(zmFile* file, const void* data, int line, int plane);
+// 1 when the caller's buffer takes the file's lines unchanged, one after the
+// other from its start in file order (same layout, line order and type,
+// nothing to undo): a driver may then read runs of lines straight into it.
+int zmFileLinesAsStored(const zmFile* file);
 int zmFileLineCount(zmFile* file);  // line steps of the image, for zmCounterTotal
 void zmFileNextLine(zmFile* file, int* line, int* plane);
 // Bytes of a line of width pixels of bitsPerPixel, padded to 4, 2 or 1 bytes.

@@ -233,9 +233,30 @@ bool readLine(zmFormatPNM* pnm, void* data, int line, int64_t samples)
     return ok;
 }
 
-int readSamples(zmFormatPNM* pnm, void* data)
+// Binary samples the caller keeps as they lie in the file go there straight
+// from the file in one read: one copy, made by the system for disk files.
+// (Reads of 1 MB each, for progress steps during the read, cost 15% more
+// on a file in the page cache; the counter steps once the lines are in.)
+bool readsStraight(const zmFormatPNM* pnm)
 {
-    zmCounterTotal(pnm->counter, pnm->height, "Reading PNM...");
+    return (pnm->type == '5' || pnm->type == '6') && zmFileLinesAsStored(pnm);
+}
+
+int readStraight(zmFormatPNM* pnm, void* data)
+{
+    const size_t bytes = size_t(pnm->lineSize * pnm->height);
+    if (!zmByteSourceRead(&pnm->source, data, bytes))
+        return ZM_ERR_ACCESS;
+    if (pnm->fileDataType == ZM_USHORT && zmBinCPUByteOrder() != ZM_BIG_ENDIAN)
+        zmBinSwapBytes(data, bytes / 2, 2);
+    for (int line = 0; line < pnm->height; ++line)
+        if (!zmCounterInc(pnm->counter))
+            return ZM_ERR_COUNTER;
+    return ZM_ERR_NONE;
+}
+
+int readLines(zmFormatPNM* pnm, void* data)
+{
     int64_t samples = zmLineComponents(pnm->width, pnm->fileColorMode);
     for (int line = 0; line < pnm->height; ++line) {
         if (!readLine(pnm, data, line, samples))
@@ -243,6 +264,15 @@ int readSamples(zmFormatPNM* pnm, void* data)
         if (!zmCounterInc(pnm->counter))
             return ZM_ERR_COUNTER;
     }
+    return ZM_ERR_NONE;
+}
+
+int readSamples(zmFormatPNM* pnm, void* data)
+{
+    zmCounterTotal(pnm->counter, pnm->height, "Reading PNM...");
+    const int error = readsStraight(pnm) ? readStraight(pnm, data) : readLines(pnm, data);
+    if (error != ZM_ERR_NONE)
+        return error;
     unsigned char magic[2];
     if (zmByteSourceRead(&pnm->source, magic, 2) && isMagic(magic)) {
         setType(pnm, char(magic[1]));
