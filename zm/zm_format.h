@@ -165,6 +165,9 @@ void zmFileLineBufferRead(zmFile* file, void* data, int line, int plane);
 // The same from lineSize bytes the driver holds elsewhere, which are only
 // read: for files without bit conversion or sign switch.
 void zmFileLineRead(zmFile* file, const unsigned char* fileLine, void* data, int line, int plane);
+// The same for count lines of one plane lying lineSize bytes apart from
+// fileLines on, line the first of them.
+void zmFileLinesRead(zmFile* file, const unsigned char* fileLines, void* data, int line, int count, int plane);
 void zmFileLineBufferWrite(zmFile* file, const void* data, int line, int plane);
 // 1 when the caller's buffer takes the file's lines unchanged, one after the
 // other from its start in file order (same layout, line order and type,

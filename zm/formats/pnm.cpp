@@ -1,6 +1,7 @@
 // Netpbm bitmaps, grey maps and pixel maps, text (P1-P3) and binary (P4-P6),
 // several images per file. 16-bit samples are big-endian, as every reader
 // of the format expects.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -219,18 +220,25 @@ bool readsInPlace(const zmFormatPNM* pnm)
            pnm->signSwitch == 0 && size_t(pnm->lineSize) <= zmByteSourceViewMax;
 }
 
-bool readLine(zmFormatPNM* pnm, void* data, int line, int64_t samples)
+// Lines from line on, as many as one view holds, in place: the conversion
+// is set up once for them all, not once a line. Answers the lines read.
+int readLinesInPlace(zmFormatPNM* pnm, void* data, int line)
 {
-    if (readsInPlace(pnm)) {
-        const unsigned char* bytes = zmByteSourceView(&pnm->source, size_t(pnm->lineSize));
-        if (bytes)
-            zmFileLineRead(pnm, bytes, data, line, 0);
-        return bytes != nullptr;
-    }
+    const int count = int(std::min<int64_t>(int64_t(zmByteSourceViewMax) / pnm->lineSize, pnm->height - line));
+    const unsigned char* bytes = zmByteSourceView(&pnm->source, size_t(count * pnm->lineSize));
+    if (!bytes)
+        return 0;
+    zmFileLinesRead(pnm, bytes, data, line, count, 0);
+    return count;
+}
+
+// One line through the line buffer; the lines read (1, or 0 on failure).
+int readLine(zmFormatPNM* pnm, void* data, int line, int64_t samples)
+{
     bool ok = isText(pnm->type) ? readTextLine(pnm, samples) : readBinaryLine(pnm, samples);
     if (ok)
         zmFileLineBufferRead(pnm, data, line, 0);
-    return ok;
+    return ok ? 1 : 0;
 }
 
 // Binary samples the caller keeps as they lie in the file go there straight
@@ -257,12 +265,15 @@ int readStraight(zmFormatPNM* pnm, void* data)
 
 int readLines(zmFormatPNM* pnm, void* data)
 {
-    int64_t samples = zmLineComponents(pnm->width, pnm->fileColorMode);
-    for (int line = 0; line < pnm->height; ++line) {
-        if (!readLine(pnm, data, line, samples))
+    const bool inPlace = readsInPlace(pnm);
+    const int64_t samples = zmLineComponents(pnm->width, pnm->fileColorMode);
+    for (int line = 0; line < pnm->height;) {
+        const int count = inPlace ? readLinesInPlace(pnm, data, line) : readLine(pnm, data, line, samples);
+        if (count == 0)
             return ZM_ERR_ACCESS;
-        if (!zmCounterInc(pnm->counter))
-            return ZM_ERR_COUNTER;
+        for (const int end = line + count; line < end; ++line)
+            if (!zmCounterInc(pnm->counter))
+                return ZM_ERR_COUNTER;
     }
     return ZM_ERR_NONE;
 }
