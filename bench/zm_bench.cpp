@@ -4,7 +4,9 @@
 // height x 3), files in memory on both sides.
 //
 // Targets: BMP and PNM decode at least as fast as stb_image, GIF decode at
-// least as fast as giflib, from memory and from files on disk.
+// least as fast as giflib, from memory and from files on disk. stb_image
+// gives packed pixels: the library's Packed rows are the like-for-like ones;
+// the others also split the picture into planes.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stb/stb_image.h>
