@@ -4,7 +4,9 @@
 // height x 3), files in memory on both sides.
 //
 // Targets: BMP and PNM decode at least as fast as stb_image, GIF decode at
-// least as fast as giflib, from memory and from files on disk.
+// least as fast as giflib, from memory and from files on disk. stb_image
+// gives packed pixels: the library's Packed rows are the like-for-like ones;
+// the others also split the picture into planes.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stb/stb_image.h>
@@ -227,19 +229,34 @@ void BM_PnmDecodeStbDisk(benchmark::State& state) { stbDecodeDisk(state, diskFil
 void BM_GifDecodeZmDisk(benchmark::State& state) { zmDecodeDisk(state, diskFiles().gif); }
 
 // In the file's own layout (packed red, green, blue in the file's line
-// order): no split into planes.
+// order), as stb_image gives it: no split into planes.
+int readPacked(const char* name, Bytes& rgb) {
+  int error = 0;
+  zmFile* file = zmFileOpen(name, &error);
+  if (file) error = zmFileReadImageInfo(file, 0, nullptr, nullptr, nullptr, nullptr);
+  if (!error) error = zmFileReadImageData(file, rgb.data(), 0, -1);
+  if (file) zmFileClose(file);
+  return error;
+}
+
 void zmDecodePacked(benchmark::State& state, const Bytes& bytes) {
   if (!ready(state)) return;
   Bytes rgb(kPixels * 3);
   MemoryFiles memory;
   zmBinMemoryFileName name = {const_cast<unsigned char*>(bytes.data()), bytes.size(), 0};
   for (auto _ : state) {
-    int error = 0;
-    zmFile* file = zmFileOpen(nameOf(&name), &error);
-    if (file) error = zmFileReadImageInfo(file, 0, nullptr, nullptr, nullptr, nullptr);
-    if (!error) error = zmFileReadImageData(file, rgb.data(), 0, -1);
-    if (file) zmFileClose(file);
-    if (error) state.SkipWithError(zmErrorText(error));
+    if (int error = readPacked(nameOf(&name), rgb)) state.SkipWithError(zmErrorText(error));
+    benchmark::DoNotOptimize(rgb.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRgbBytes);
+}
+
+void zmDecodePackedDisk(benchmark::State& state, const std::string& path) {
+  if (!ready(state)) return;
+  Bytes rgb(kPixels * 3);
+  zmBinFileSetCurrentModule(ZM_BINFILE_SYSTEM);
+  for (auto _ : state) {
+    if (int error = readPacked(path.c_str(), rgb)) state.SkipWithError(zmErrorText(error));
     benchmark::DoNotOptimize(rgb.data());
   }
   state.SetBytesProcessed(state.iterations() * kRgbBytes);
@@ -247,6 +264,7 @@ void zmDecodePacked(benchmark::State& state, const Bytes& bytes) {
 
 void BM_BmpDecodeZmPacked(benchmark::State& state) { zmDecodePacked(state, picture().bmp); }
 void BM_PnmDecodeZmPacked(benchmark::State& state) { zmDecodePacked(state, picture().pnm); }
+void BM_PnmDecodeZmPackedDisk(benchmark::State& state) { zmDecodePackedDisk(state, diskFiles().pnm); }
 
 struct GifReader {
   const Bytes* bytes;
@@ -398,6 +416,7 @@ BENCHMARK(BM_GifDecodeStb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BmpDecodeZmDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BmpDecodeStbDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PnmDecodeZmDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PnmDecodeZmPackedDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PnmDecodeStbDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifDecodeZmDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifDecodeGiflibDisk)->Unit(benchmark::kMillisecond);

@@ -374,36 +374,41 @@ int64_t userLineStart(const zmFile* f, int y)
     return f->userColorMode & ZM_PACKED ? start * zmColorModeDepth(f->userColorMode) : start;
 }
 
+// count file lines lying lineSize bytes apart from fileLine on; the first
+// is the caller's line y, the next ones follow in the caller's line order.
 template <typename S, typename D, typename Op>
-bool readFast(zmFile* f, const void* fileLine, void* data, int y, int plane, Op op)
+bool readFast(zmFile* f, const void* fileLine, void* data, int y, int plane, int count, Op op)
 {
-    const S* src = static_cast<const S*>(fileLine);
-    D* dst = static_cast<D*>(data) + userLineStart(f, y);
     const int fileDepth = zmColorModeDepth(f->fileColorMode), userDepth = zmColorModeDepth(f->userColorMode);
     const bool userPacked = (f->userColorMode & ZM_PACKED) != 0;
     const int64_t planeSize = int64_t(f->width) * f->height;
-    if (f->fileColorMode & ZM_PACKED) {
-        moveDispatch(src, 1, fileDepth, dst, userPacked ? 1 : planeSize, userPacked ? userDepth : 1,
-                     std::min(fileDepth, userDepth), f->width, op);
-    } else if (plane < userDepth) {
-        dst += userPacked ? plane : plane * planeSize;
-        moveDispatch(src, 0, 1, dst, 0, userPacked ? userDepth : 1, 1, f->width, op);
+    const int yStep = (f->fileColorMode ^ f->userColorMode) & ZM_TOPDOWN ? -1 : 1;
+    for (int i = 0; i < count; ++i, y += yStep) {
+        const S* src = reinterpret_cast<const S*>(static_cast<const unsigned char*>(fileLine) + i * f->lineSize);
+        D* dst = static_cast<D*>(data) + userLineStart(f, y);
+        if (f->fileColorMode & ZM_PACKED) {
+            moveDispatch(src, 1, fileDepth, dst, userPacked ? 1 : planeSize, userPacked ? userDepth : 1,
+                         std::min(fileDepth, userDepth), f->width, op);
+        } else if (plane < userDepth) {
+            dst += userPacked ? plane : plane * planeSize;
+            moveDispatch(src, 0, 1, dst, 0, userPacked ? userDepth : 1, 1, f->width, op);
+        }
     }
     return true;
 }
 
 template <typename T>
 struct ReadCopyFast {
-    static void run(zmFile* f, const void* line, void* data, int y, int plane, bool* done)
+    static void run(zmFile* f, const void* line, void* data, int y, int plane, int count, bool* done)
     {
-        *done = readFast<T, T>(f, line, data, y, plane, CopyValue());
+        *done = readFast<T, T>(f, line, data, y, plane, count, CopyValue());
     }
 };
 template <typename T>
 struct ReadByteFast {
-    static void run(zmFile* f, const void* line, void* data, int y, int plane, bool* done)
+    static void run(zmFile* f, const void* line, void* data, int y, int plane, int count, bool* done)
     {
-        *done = readFast<T, unsigned char>(f, line, data, y, plane, ByteValue());
+        *done = readFast<T, unsigned char>(f, line, data, y, plane, count, ByteValue());
     }
 };
 
@@ -615,20 +620,29 @@ void zmFileSignSwitchWrite(zmFile* f)
     }
 }
 
-bool zmLineReadFast(zmFile* f, const void* line, void* data, int y, int plane)
+namespace {
+
+bool linesReadFast(zmFile* f, const void* lines, void* data, int y, int plane, int count)
 {
     bool done = false;
     int fileSpace = f->fileColorMode & 0xFF, userSpace = f->userColorMode & 0xFF;
     if (f->fileDataType == f->userDataType && fileSpace == userSpace) {
-        byType<ReadCopyFast>(f->fileDataType, f, line, data, y, plane, &done);
+        byType<ReadCopyFast>(f->fileDataType, f, lines, data, y, plane, count, &done);
     } else if (f->userDataType == ZM_BYTE) {
         // Packed pixels of a convertible space become RGB pixel by pixel.
         bool toRgb = (f->fileColorMode & ZM_PACKED) && fileSpace != userSpace && userSpace == ZM_RGB &&
                      convertibleSpace(fileSpace) && f->fileDataType != ZM_CFLOAT;
         if (!toRgb)
-            byType<ReadByteFast>(f->fileDataType, f, line, data, y, plane, &done);
+            byType<ReadByteFast>(f->fileDataType, f, lines, data, y, plane, count, &done);
     }
     return done;
+}
+
+}  // namespace
+
+bool zmLineReadFast(zmFile* f, const void* line, void* data, int y, int plane)
+{
+    return linesReadFast(f, line, data, y, plane, 1);
 }
 
 void zmLineReadWalk(zmFile* f, const void* line, void* data, int y, int plane)
@@ -681,9 +695,28 @@ void zmFileLineBufferRead(zmFile* f, void* data, int line, int plane)
 
 void zmFileLineRead(zmFile* f, const unsigned char* fileLine, void* data, int line, int plane)
 {
-    int y = userLine(f, line);
-    if (y >= 0 && planeInRange(f, plane))
-        moveToUser(f, fileLine, data, y, plane);
+    zmFileLinesRead(f, fileLine, data, line, 1, plane);
+}
+
+void zmFileLinesRead(zmFile* f, const unsigned char* fileLines, void* data, int line, int count, int plane)
+{
+    if (line < 0 || count < 1 || count > f->height - line || !planeInRange(f, plane))
+        return;
+    // The layout is decided once for all the lines, not once a line.
+    const bool sameLayout =
+        (f->fileColorMode & zmColorModeLayoutMask) == (f->userColorMode & zmColorModeLayoutMask);
+    if ((!sameLayout || f->fileDataType != f->userDataType) &&
+        linesReadFast(f, fileLines, data, userLine(f, line), plane, count))
+        return;
+    for (int i = 0; i < count; ++i)
+        moveToUser(f, fileLines + i * f->lineSize, data, userLine(f, line + i), plane);
+}
+
+int zmFileLinesAsStored(const zmFile* f)
+{
+    const int arrangement = zmColorModeLayoutMask | ZM_TOPDOWN;
+    return !f->bitConversion && !f->signSwitch && f->fileDataType == f->userDataType &&
+           (f->fileColorMode & arrangement) == (f->userColorMode & arrangement);
 }
 
 void zmFileLineBufferWrite(zmFile* f, const void* data, int line, int plane)

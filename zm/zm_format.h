@@ -165,7 +165,14 @@ void zmFileLineBufferRead(zmFile* file, void* data, int line, int plane);
 // The same from lineSize bytes the driver holds elsewhere, which are only
 // read: for files without bit conversion or sign switch.
 void zmFileLineRead(zmFile* file, const unsigned char* fileLine, void* data, int line, int plane);
+// The same for count lines of one plane lying lineSize bytes apart from
+// fileLines on, line the first of them.
+void zmFileLinesRead(zmFile* file, const unsigned char* fileLines, void* data, int line, int count, int plane);
 void zmFileLineBufferWrite(zmFile* file, const void* data, int line, int plane);
+// 1 when the caller's buffer takes the file's lines unchanged, one after the
+// other from its start in file order (same layout, line order and type,
+// nothing to undo): a driver may then read runs of lines straight into it.
+int zmFileLinesAsStored(const zmFile* file);
 int zmFileLineCount(zmFile* file);  // line steps of the image, for zmCounterTotal
 void zmFileNextLine(zmFile* file, int* line, int* plane);
 // Bytes of a line of width pixels of bitsPerPixel, padded to 4, 2 or 1 bytes.

@@ -5,10 +5,15 @@
 
 namespace {
 
-// Bytes read from the file at a time: few system calls a picture (a 64 KB
-// buffer made them a sixth of a large load's time), yet small enough to stay
-// in the processor's second-level cache for the split that follows.
-constexpr size_t sourceBufferSize = size_t(1) << 18;
+// Bytes read from the file at a time: few system calls a picture (each costs
+// about 2 us here; a 64 KB buffer made them a sixth of a large load's time),
+// yet half the processor's second-level cache, where the split that follows
+// finds them.
+constexpr size_t sourceBufferSize = size_t(1) << 19;
+// The first refill after Init asks for this much, the next ones for the
+// whole buffer: a header is read without copying a buffer's worth of bytes
+// that the samples' own reads then ask for again.
+constexpr size_t firstFillSize = size_t(1) << 12;
 
 zmBinFileFormat* self(zmFormat* format) { return static_cast<zmBinFileFormat*>(format); }
 
@@ -79,6 +84,7 @@ void zmByteSourceInit(zmByteSource* source, zmBinFile* file)
         source->buffer = std::make_unique_for_overwrite<unsigned char[]>(sourceBufferSize);
     source->bytes = source->buffer.get();
     source->at = source->end = 0;
+    source->fillSize = firstFillSize;
 }
 
 bool zmByteSourceFill(zmByteSource* source)
@@ -86,7 +92,8 @@ bool zmByteSourceFill(zmByteSource* source)
     if (source->inPlace)
         return false;  // every byte is there already
     source->at = 0;
-    source->end = zmBinFileRead(source->file, source->buffer.get(), sourceBufferSize, 1);
+    source->end = zmBinFileRead(source->file, source->buffer.get(), source->fillSize, 1);
+    source->fillSize = sourceBufferSize;
     return source->end > 0;
 }
 

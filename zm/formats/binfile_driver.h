@@ -51,6 +51,7 @@ struct zmByteSource {
     size_t end = 0;
     bool inPlace = false;
     size_t start = 0;  // in place: where the file position stays
+    size_t fillSize = 0;  // bytes the next refill asks for
 };
 
 void zmByteSourceInit(zmByteSource* source, zmBinFile* file);

@@ -1,6 +1,7 @@
 // Netpbm bitmaps, grey maps and pixel maps, text (P1-P3) and binary (P4-P6),
 // several images per file. 16-bit samples are big-endian, as every reader
 // of the format expects.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -219,30 +220,70 @@ bool readsInPlace(const zmFormatPNM* pnm)
            pnm->signSwitch == 0 && size_t(pnm->lineSize) <= zmByteSourceViewMax;
 }
 
-bool readLine(zmFormatPNM* pnm, void* data, int line, int64_t samples)
+// Lines from line on, as many as one view holds, in place: the conversion
+// is set up once for them all, not once a line. Answers the lines read.
+int readLinesInPlace(zmFormatPNM* pnm, void* data, int line)
 {
-    if (readsInPlace(pnm)) {
-        const unsigned char* bytes = zmByteSourceView(&pnm->source, size_t(pnm->lineSize));
-        if (bytes)
-            zmFileLineRead(pnm, bytes, data, line, 0);
-        return bytes != nullptr;
-    }
+    const int count = int(std::min<int64_t>(int64_t(zmByteSourceViewMax) / pnm->lineSize, pnm->height - line));
+    const unsigned char* bytes = zmByteSourceView(&pnm->source, size_t(count * pnm->lineSize));
+    if (!bytes)
+        return 0;
+    zmFileLinesRead(pnm, bytes, data, line, count, 0);
+    return count;
+}
+
+// One line through the line buffer; the lines read (1, or 0 on failure).
+int readLine(zmFormatPNM* pnm, void* data, int line, int64_t samples)
+{
     bool ok = isText(pnm->type) ? readTextLine(pnm, samples) : readBinaryLine(pnm, samples);
     if (ok)
         zmFileLineBufferRead(pnm, data, line, 0);
-    return ok;
+    return ok ? 1 : 0;
+}
+
+// Binary samples the caller keeps as they lie in the file go there straight
+// from the file in one read: one copy, made by the system for disk files.
+// (Reads of 1 MB each, for progress steps during the read, cost 15% more
+// on a file in the page cache; the counter steps once the lines are in.)
+bool readsStraight(const zmFormatPNM* pnm)
+{
+    return (pnm->type == '5' || pnm->type == '6') && zmFileLinesAsStored(pnm);
+}
+
+int readStraight(zmFormatPNM* pnm, void* data)
+{
+    const size_t bytes = size_t(pnm->lineSize * pnm->height);
+    if (!zmByteSourceRead(&pnm->source, data, bytes))
+        return ZM_ERR_ACCESS;
+    if (pnm->fileDataType == ZM_USHORT && zmBinCPUByteOrder() != ZM_BIG_ENDIAN)
+        zmBinSwapBytes(data, bytes / 2, 2);
+    for (int line = 0; line < pnm->height; ++line)
+        if (!zmCounterInc(pnm->counter))
+            return ZM_ERR_COUNTER;
+    return ZM_ERR_NONE;
+}
+
+int readLines(zmFormatPNM* pnm, void* data)
+{
+    const bool inPlace = readsInPlace(pnm);
+    const int64_t samples = zmLineComponents(pnm->width, pnm->fileColorMode);
+    for (int line = 0; line < pnm->height;) {
+        const int count = inPlace ? readLinesInPlace(pnm, data, line) : readLine(pnm, data, line, samples);
+        if (count == 0)
+            return ZM_ERR_ACCESS;
+        for (const int end = line + count; line < end; ++line)
+            if (!zmCounterInc(pnm->counter))
+                return ZM_ERR_COUNTER;
+    }
+    return ZM_ERR_NONE;
 }
 
 int readSamples(zmFormatPNM* pnm, void* data)
 {
     zmCounterTotal(pnm->counter, pnm->height, "Reading PNM...");
-    int64_t samples = zmLineComponents(pnm->width, pnm->fileColorMode);
-    for (int line = 0; line < pnm->height; ++line) {
-        if (!readLine(pnm, data, line, samples))
-            return ZM_ERR_ACCESS;
-        if (!zmCounterInc(pnm->counter))
-            return ZM_ERR_COUNTER;
-    }
+    const int error = readsStraight(pnm) ? readStraight(pnm, data) : readLines(pnm, data);
+    if (error != ZM_ERR_NONE)
+        return error;
     unsigned char magic[2];
     if (zmByteSourceRead(&pnm->source, magic, 2) && isMagic(magic)) {
         setType(pnm, char(magic[1]));

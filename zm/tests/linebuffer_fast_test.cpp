@@ -158,4 +158,32 @@ TEST(LineBufferFast, WriteMatchesElementWalk)
     }
 }
 
+// A run of file lines read at once lands where the same lines read one by
+// one do, in both line orders; a run reaching past the last line is refused.
+TEST(LineBufferFast, LineRunsMatchSingleLines)
+{
+    std::mt19937 rng(13);
+    constexpr int height = 5, first = 1, count = 3;
+    for (const Modes& m : allModes())
+        for (int order : {0, ZM_TOPDOWN}) {
+            Modes s = m;
+            s.fileMode |= order;
+            for (int plane = 0; plane < filePlanes(s); ++plane) {
+                SCOPED_TRACE(describe(s, plane));
+                zmFile f = record(s, height, nullptr);
+                const int64_t userCount = int64_t(s.width) * height * zmColorModeDepth(s.userMode);
+                const Bytes lines = randomValues(rng, s.fileType, zmLineComponents(s.width, s.fileMode) * count);
+                const Bytes before = randomValues(rng, s.userType, userCount);
+                Bytes run = before, single = before;
+                zmFileLinesRead(&f, lines.data(), run.data(), first, count, plane);
+                for (int i = 0; i < count; ++i)
+                    zmFileLineRead(&f, lines.data() + i * f.lineSize, single.data(), first + i, plane);
+                EXPECT_EQ(run, single);
+                Bytes past = before;
+                zmFileLinesRead(&f, lines.data(), past.data(), height - count + 1, count, plane);
+                EXPECT_EQ(past, before);
+            }
+        }
+}
+
 }  // namespace

@@ -329,4 +329,127 @@ TEST(Pnm, TextWritingAndComments)
     EXPECT_EQ(zmFormatCanWriteImage("PNM", "", ZM_RGB, ZM_INT), ZM_ERR_DATA);
 }
 
+// Opens a file's bytes through one file class of the binary-file layer; a
+// memory file reads them from a buffer kept here.
+struct ClassFile {
+    Bytes bytes;
+    zmBinMemoryFileName record = {};
+    int error = -1;
+    zmFile* file = nullptr;
+
+    ClassFile(int module, const std::string& path)
+    {
+        const int previous = zmBinFileSetCurrentModule(module);
+        if (module == ZM_BINFILE_MEMORY) {
+            bytes = zmtest::readFile(path);
+            record = {bytes.data(), bytes.size(), 0};
+            file = zmFileOpen(reinterpret_cast<const char*>(&record), &error);
+        } else {
+            file = zmFileOpen(path.c_str(), &error);
+        }
+        zmBinFileSetCurrentModule(previous);
+    }
+    ~ClassFile() { zmFileClose(file); }
+};
+
+const int fileClasses[] = {ZM_BINFILE_SYSTEM, ZM_BINFILE_STDIO, ZM_BINFILE_MEMORY};
+
+// Reads image data as the caller's flags ask (-1: the file's packed top-down
+// layout, 0: planes, bottom line first); false on an error.
+bool readSamplesAs(zmFile* file, int flags, std::vector<int>* out, int* error)
+{
+    int width, height, mode, type;
+    *error = zmFileReadImageInfo(file, 0, &width, &height, &mode, &type);
+    if (*error != ZM_ERR_NONE)
+        return false;
+    const int64_t count = int64_t(width) * height * zmColorModeDepth(mode);
+    Bytes data(size_t(count * zmDataTypeSize(type)));
+    *error = zmFileReadImageData(file, data.data(), 0, flags);
+    out->clear();
+    for (int64_t i = 0; i < count; ++i) {
+        uint16_t v = data[size_t(i)];
+        if (type == ZM_USHORT)
+            std::memcpy(&v, data.data() + 2 * i, 2);
+        out->push_back(v);
+    }
+    return *error == ZM_ERR_NONE;
+}
+
+// Netpbm's samples (top line first, components per pixel) as planes with the
+// bottom line first.
+std::vector<int> asPlanesBottomUp(const std::vector<int>& samples, int width, int height, int depth)
+{
+    std::vector<int> planes(samples.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < depth; ++c)
+                planes[size_t((int64_t(c) * height + height - 1 - y) * width + x)] =
+                    samples[size_t((int64_t(y) * width + x) * depth + c)];
+    return planes;
+}
+
+// Raw pictures larger than any read buffer, written by netpbm, followed by a
+// second image: every file class and both layouts read netpbm's samples, and
+// the second image is found after the first one's samples.
+TEST(Pnm, LargeRawPicturesThroughEveryFileClass)
+{
+    const int width = 400, height = 300;
+    const Bytes second = {'P', '5', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n', 7, 9};
+    const Kind kinds[] = {{6, 255}, {5, 255}, {6, 65535}, {5, 65535}};
+    for (const Kind& k : kinds) {
+        std::vector<int> samples = knownSamples(k, width, height);
+        std::string base = "large" + std::to_string(k.type) + "_" + std::to_string(k.maximum);
+        std::string plain = zmtest::workPath(base + ".plain");
+        zmtest::writeFile(plain, plainText(k, width, height, samples));
+        std::string fixture = zmtest::workPath(base + ".pnm");
+        ASSERT_EQ(zmtest::runTool("pamtopnm " + zmtest::quote(plain) + " > " + zmtest::quote(fixture)), 0);
+        Bytes bytes = zmtest::readFile(fixture);
+        bytes.insert(bytes.end(), second.begin(), second.end());
+        zmtest::writeFile(fixture, bytes);
+        const int depth = componentsOf(k.type);
+        for (int fileClass : fileClasses)
+            for (int flags : {-1, 0}) {
+                SCOPED_TRACE(testing::Message() << "P" << k.type << " maximum " << k.maximum << " class "
+                                                << fileClass << " flags " << flags);
+                ClassFile f(fileClass, fixture);
+                ASSERT_NE(f.file, nullptr);
+                std::vector<int> read;
+                int error;
+                ASSERT_TRUE(readSamplesAs(f.file, flags, &read, &error)) << zmErrorText(error);
+                EXPECT_EQ(read, flags == -1 ? samples : asPlanesBottomUp(samples, width, height, depth));
+                int count = 0;
+                zmFileGetInfo(f.file, nullptr, nullptr, &count);
+                EXPECT_EQ(count, 2);
+                ASSERT_TRUE(readSamplesAs(f.file, -1, &read, &error)) << zmErrorText(error);
+                EXPECT_EQ(read, (std::vector<int>{7, 9}));
+            }
+    }
+}
+
+// Pixel data cut short anywhere gives ZM_ERR_ACCESS in every file class and
+// layout; the same file whole reads.
+TEST(Pnm, LargeRawPicturesCutShort)
+{
+    const std::string header = "P6\n400 300\n255\n";
+    const size_t pixelBytes = 400 * 300 * 3;
+    const Bytes pixels = zmtest::patternBytes(pixelBytes, 6);
+    const size_t kept[] = {0, 1000, pixelBytes / 2, pixelBytes - 1, pixelBytes};
+    for (size_t n : kept) {
+        Bytes bytes(header.begin(), header.end());
+        bytes.insert(bytes.end(), pixels.begin(), pixels.begin() + std::ptrdiff_t(n));
+        std::string path = zmtest::workPath("cut.ppm");
+        zmtest::writeFile(path, bytes);
+        for (int fileClass : fileClasses)
+            for (int flags : {-1, 0}) {
+                SCOPED_TRACE(testing::Message() << n << " bytes, class " << fileClass << " flags " << flags);
+                ClassFile f(fileClass, path);
+                ASSERT_NE(f.file, nullptr);
+                std::vector<int> read;
+                int error;
+                readSamplesAs(f.file, flags, &read, &error);
+                EXPECT_EQ(error, n == pixelBytes ? ZM_ERR_NONE : ZM_ERR_ACCESS);
+            }
+    }
+}
+
 }  // namespace
