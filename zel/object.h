@@ -78,6 +78,13 @@ struct ZelInternTable {
   ZelString** buckets;
 };
 
+// Walks over every bucket fetch the first entry a few buckets ahead: the
+// entries are scattered, and each would be a cache miss the walk waits on.
+inline void zel_intern_prefetch(const ZelInternTable* table, int bucket) {
+  constexpr int kAhead = 8;
+  if (bucket + kAhead < table->size) __builtin_prefetch(table->buckets[bucket + kAhead]);
+}
+
 // A node whose key is nil is free; a key with a nil value is a dead entry.
 struct ZelNode {
   ZelValue key;

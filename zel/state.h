@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zel/object.h"
+#include "zel/pool.h"
 
 struct ZelDebugInfo;
 struct ZelStream;
@@ -83,6 +84,7 @@ struct ZelState {
   int call_depth;  // nested zel_do_call frames (native stack guard)
   int call_limit;  // ZEL_MAX_CALL_DEPTH, raised by ZEL_EXTRA_CALL_DEPTH while reporting its overflow
   int gc_running;  // non-zero while "gc" methods run or a chunk compiles: no collection then
+  ZelPool pool;
 };
 
 // --- Allocation ---------------------------------------------------------------

@@ -36,6 +36,7 @@ void zel_intern_resize(ZelState* state, ZelInternTable* table, int new_size, boo
   auto** buckets = static_cast<ZelString**>(zel_realloc(state, nullptr, bytes));
   std::memset(buckets, 0, bytes);
   for (int i = 0; i < table->size; i++) {
+    zel_intern_prefetch(table, i);
     ZelString* s = table->buckets[i];
     while (s) {
       ZelString* next = s->next;
@@ -77,7 +78,7 @@ namespace {
 
 ZelString* find_string(const ZelInternTable* table, uint32_t h, const char* bytes, size_t length) {
   for (ZelString* s = table->buckets[h & static_cast<uint32_t>(table->size - 1)]; s; s = s->next) {
-    if (s->length == length && std::memcmp(bytes, zel_string_text(s), length) == 0) return s;
+    if (s->hash == h && s->length == length && std::memcmp(bytes, zel_string_text(s), length) == 0) return s;
   }
   return nullptr;
 }
@@ -102,7 +103,7 @@ ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length) {
 
 ZelString* zel_string_reserve(ZelState* state, size_t length) {
   if (length >= ZEL_MAX_BLOCK - sizeof(ZelString)) zel_raise_error(state, "memory allocation error: block too big");
-  auto* s = static_cast<ZelString*>(zel_realloc(state, nullptr, sizeof(ZelString) + length + 1));
+  auto* s = static_cast<ZelString*>(zel_object_alloc(state, sizeof(ZelString) + length + 1));
   std::memset(s, 0, sizeof(ZelString));
   s->length = length;
   return s;
@@ -112,7 +113,7 @@ ZelString* zel_string_adopt(ZelState* state, ZelString* fresh) {
   const char* text = zel_string_text(fresh);
   uint32_t h = zel_string_hash(text, fresh->length);
   if (ZelString* s = find_string(&state->strings, h, text, fresh->length)) {
-    zel_realloc(state, fresh, 0);
+    zel_object_free(state, fresh, sizeof(ZelString) + fresh->length + 1);
     return s;
   }
   return link_string(state, fresh, h);
@@ -131,7 +132,7 @@ ZelString* zel_string_new_fixed(ZelState* state, const char* text) {
 ZelString* zel_box_new(ZelState* state, size_t size, void* pointer) {
   if (size >= ZEL_MAX_BLOCK - sizeof(ZelString)) zel_raise_error(state, "memory allocation error: block too big");
   size_t bytes_needed = sizeof(ZelString) + size;
-  auto* box = static_cast<ZelString*>(zel_realloc(state, nullptr, bytes_needed));
+  auto* box = static_cast<ZelString*>(zel_object_alloc(state, bytes_needed));
   std::memset(box, 0, sizeof(ZelString));
   box->tag = 0;
   box->length = size;
@@ -155,10 +156,10 @@ ZelString* zel_box_find(ZelState* state, void* pointer, int tag) {
 void zel_string_free(ZelState* state, ZelString* s) {
   // A box never has a NUL after it; a string has length + 1 bytes after the header.
   state->used_bytes -= sizeof(ZelString) + s->length + 1;
-  zel_realloc(state, s, 0);
+  zel_object_free(state, s, sizeof(ZelString) + s->length + 1);
 }
 
 void zel_box_free(ZelState* state, ZelString* box) {
   state->used_bytes -= sizeof(ZelString) + box->length;
-  zel_realloc(state, box, 0);
+  zel_object_free(state, box, sizeof(ZelString) + box->length);
 }

@@ -39,7 +39,7 @@ void advise_huge_pages(void* block, size_t bytes) {
 }
 
 ZelNode* alloc_nodes(ZelState* state, int size) {
-  auto* nodes = static_cast<ZelNode*>(zel_realloc(state, nullptr, nodes_bytes(size)));
+  auto* nodes = static_cast<ZelNode*>(zel_object_alloc(state, nodes_bytes(size)));
   advise_huge_pages(nodes, nodes_bytes(size));
   for (int i = 0; i < size; i++) {
     nodes[i].key.type = ZEL_TYPE_NIL;
@@ -139,14 +139,14 @@ void rehash(ZelState* state, ZelTable* table) {
     settle_first_free(table);
   }
   state->used_bytes -= nodes_bytes(old_size);
-  zel_realloc(state, old_nodes, 0);
+  zel_object_free(state, old_nodes, nodes_bytes(old_size));
 }
 
 }  // namespace
 
 ZelTable* zel_table_new(ZelState* state, int request) {
   int size = table_size_for(state, request);
-  auto* table = static_cast<ZelTable*>(zel_realloc(state, nullptr, sizeof(ZelTable)));
+  auto* table = static_cast<ZelTable*>(zel_object_alloc(state, sizeof(ZelTable)));
   // Linked before the nodes are allocated, so a failure there leaves a
   // valid empty record for the collector to free.
   table->nodes = nullptr;
@@ -166,10 +166,10 @@ ZelTable* zel_table_new(ZelState* state, int request) {
 void zel_table_free(ZelState* state, ZelTable* table) {
   if (table->nodes) {
     state->used_bytes -= nodes_bytes(table->size);
-    zel_realloc(state, table->nodes, 0);
+    zel_object_free(state, table->nodes, nodes_bytes(table->size));
   }
   state->used_bytes -= sizeof(ZelTable);
-  zel_realloc(state, table, 0);
+  zel_object_free(state, table, sizeof(ZelTable));
 }
 
 ZelNode* zel_table_main_position(const ZelTable* table, const ZelValue* key) {
