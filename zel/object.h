@@ -227,8 +227,30 @@ void zel_box_free(ZelState* state, ZelString* box);   // frees one box (already 
 // --- Tables -------------------------------------------------------------------
 ZelTable* zel_table_new(ZelState* state, int request);
 const ZelValue* zel_table_get(ZelState* state, const ZelTable* table, const ZelValue* key);
-const ZelValue* zel_table_get_number(const ZelTable* table, double n);
-const ZelValue* zel_table_get_string(const ZelTable* table, const ZelString* s);
+// The node holding a key (whatever its value), or NULL. Numbers and
+// strings, nearly every key, are hashed and compared in line.
+inline ZelNode* zel_table_find_number(const ZelTable* table, double n) {
+  if (table->size == 0) return nullptr;
+  size_t h = static_cast<uint32_t>(zel_number_to_int(n));
+  for (ZelNode* node = &table->nodes[h & static_cast<size_t>(table->size - 1)]; node; node = node->next) {
+    if (node->key.type == ZEL_TYPE_NUMBER && node->key.u.number == n) return node;
+  }
+  return nullptr;
+}
+inline ZelNode* zel_table_find_string(const ZelTable* table, const ZelString* s) {
+  if (table->size == 0) return nullptr;
+  for (ZelNode* node = &table->nodes[s->hash & static_cast<uint32_t>(table->size - 1)]; node; node = node->next) {
+    if (node->key.type == ZEL_TYPE_STRING && node->key.u.string == s) return node;
+  }
+  return nullptr;
+}
+inline const ZelValue* zel_node_value_or_nil(const ZelNode* node) { return node ? &node->value : &zel_nil_object; }
+inline const ZelValue* zel_table_get_number(const ZelTable* table, double n) {
+  return zel_node_value_or_nil(zel_table_find_number(table, n));
+}
+inline const ZelValue* zel_table_get_string(const ZelTable* table, const ZelString* s) {
+  return zel_node_value_or_nil(zel_table_find_string(table, s));
+}
 ZelValue* zel_table_set(ZelState* state, ZelTable* table, const ZelValue* key);
 ZelValue* zel_table_set_number(ZelState* state, ZelTable* table, double n);
 void zel_table_set_string_number(ZelState* state, ZelTable* table, ZelString* s, double n);

@@ -50,29 +50,10 @@ ZelNode* alloc_nodes(ZelState* state, int size) {
   return nodes;
 }
 
-// The nodes holding a key (whatever its value), or NULL. Numbers and
-// strings, nearly every key, are hashed and compared in line.
-ZelNode* find_number(const ZelTable* table, double n) {
-  if (table->size == 0) return nullptr;
-  size_t h = static_cast<uint32_t>(zel_number_to_int(n));
-  for (ZelNode* node = &table->nodes[h & static_cast<size_t>(table->size - 1)]; node; node = node->next) {
-    if (node->key.type == ZEL_TYPE_NUMBER && node->key.u.number == n) return node;
-  }
-  return nullptr;
-}
-
-ZelNode* find_string(const ZelTable* table, const ZelString* s) {
-  if (table->size == 0) return nullptr;
-  for (ZelNode* node = &table->nodes[s->hash & static_cast<uint32_t>(table->size - 1)]; node; node = node->next) {
-    if (node->key.type == ZEL_TYPE_STRING && node->key.u.string == s) return node;
-  }
-  return nullptr;
-}
-
 ZelNode* find_node(const ZelTable* table, const ZelValue* key) {
   switch (key->type) {
-    case ZEL_TYPE_NUMBER: return find_number(table, key->u.number);
-    case ZEL_TYPE_STRING: return find_string(table, key->u.string);
+    case ZEL_TYPE_NUMBER: return zel_table_find_number(table, key->u.number);
+    case ZEL_TYPE_STRING: return zel_table_find_string(table, key->u.string);
     default:
       for (ZelNode* n = zel_table_main_position(table, key); n; n = n->next) {
         if (zel_raw_equal(&n->key, key)) return n;
@@ -80,8 +61,6 @@ ZelNode* find_node(const ZelTable* table, const ZelValue* key) {
       return nullptr;
   }
 }
-
-const ZelValue* value_or_nil(const ZelNode* node) { return node ? &node->value : &zel_nil_object; }
 
 // Steps 1 to 3 of an insert; the caller guarantees a free node exists.
 ZelNode* place_key(ZelTable* table, const ZelValue* key) {
@@ -189,15 +168,9 @@ ZelNode* zel_table_main_position(const ZelTable* table, const ZelValue* key) {
   return &table->nodes[h & mask];
 }
 
-const ZelValue* zel_table_get_number(const ZelTable* table, double n) { return value_or_nil(find_number(table, n)); }
-
-const ZelValue* zel_table_get_string(const ZelTable* table, const ZelString* s) {
-  return value_or_nil(find_string(table, s));
-}
-
 const ZelValue* zel_table_get(ZelState* state, const ZelTable* table, const ZelValue* key) {
   if (key->type == ZEL_TYPE_NIL) zel_raise_error(state, "table index is nil");
-  return value_or_nil(find_node(table, key));
+  return zel_node_value_or_nil(find_node(table, key));
 }
 
 ZelValue* zel_table_set(ZelState* state, ZelTable* table, const ZelValue* key) {

@@ -46,6 +46,24 @@ void adjust_varargs(ZelState* state, ZelValue* base, int fixed) {
   zel_inc_top(state);
 }
 
+// The node of a number or string key in a table without a tag, or NULL:
+// such a table runs no "gettable" or "settable" method, so reading a
+// non-nil value or assigning to an existing entry is done in line; anything
+// else (an "index" method may apply to a nil value) takes the generic path.
+inline ZelNode* plain_node(const ZelValue* t, const ZelValue* key) {
+  if (t->type != ZEL_TYPE_TABLE || t->u.table->tag != ZEL_TYPE_TABLE) return nullptr;
+  if (key->type == ZEL_TYPE_NUMBER) return zel_table_find_number(t->u.table, key->u.number);
+  if (key->type == ZEL_TYPE_STRING) return zel_table_find_string(t->u.table, key->u.string);
+  return nullptr;
+}
+
+inline bool index_in_line(const ZelValue* t, const ZelValue* key, ZelValue* result) {
+  ZelNode* node = plain_node(t, key);
+  if (!node || node->value.type == ZEL_TYPE_NIL) return false;
+  *result = node->value;
+  return true;
+}
+
 // Two numbers, the common case, are done in line by the machine.
 inline bool both_numbers(const ZelValue* top) {
   return top[-2].type == ZEL_TYPE_NUMBER && top[-1].type == ZEL_TYPE_NUMBER;
@@ -188,17 +206,21 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
         break;
       }
       case ZEL_OP_INDEX:
-        state->top = top;
-        zel_index_value(state, top - 2, top - 1, top - 2);
+        if (!index_in_line(top - 2, top - 1, top - 2)) {
+          state->top = top;
+          zel_index_value(state, top - 2, top - 1, top - 2);
+        }
         top--;
         break;
       case ZEL_OP_INDEX_BY_NAME: {
-        state->top = top;
         ZelValue key = string_value(strings[zel_get_u(i)]);
+        if (index_in_line(top - 1, &key, top - 1)) break;
+        state->top = top;
         zel_index_value(state, top - 1, &key, top - 1);
         break;
       }
       case ZEL_OP_INDEX_BY_LOCAL:
+        if (index_in_line(top - 1, &base[zel_get_u(i)], top - 1)) break;
         state->top = top;
         zel_index_value(state, top - 1, &base[zel_get_u(i)], top - 1);
         break;
@@ -206,6 +228,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
         ZelValue key = string_value(strings[zel_get_u(i)]);
         *top = top[-1];
         top++;
+        if (index_in_line(top - 2, &key, top - 2)) break;
         state->top = top;
         zel_index_value(state, top - 2, &key, top - 2);
         break;
@@ -226,9 +249,13 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
         top--;
         break;
       case ZEL_OP_STORE_INDEXED: {
-        state->top = top;
         ZelValue* t = top - zel_get_a(i);
-        zel_store_value(state, t, t + 1, top - 1);
+        if (ZelNode* node = plain_node(t, t + 1)) {
+          node->value = top[-1];
+        } else {
+          state->top = top;
+          zel_store_value(state, t, t + 1, top - 1);
+        }
         top -= zel_get_b(i);
         break;
       }
