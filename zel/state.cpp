@@ -163,8 +163,7 @@ int zel_run_protected(ZelState* state, void (*function)(ZelState*, void*), void*
 
 // --- Stack limits -------------------------------------------------------------
 
-void zel_check_stack(ZelState* state, int n) {
-  if (state->stack_last - state->top > n) return;
+void zel_stack_overflow(ZelState* state) {
   if (state->stack_last == state->stack + state->stack_size - 1) {
     state->stack_last += ZEL_EXTRA_STACK;  // room to report the error
     zel_raise_error(state, "stack overflow");

@@ -117,7 +117,11 @@ int zel_run_protected(ZelState* state, void (*function)(ZelState*, void*), void*
 void zel_restore_stack_limit(ZelState* state);
 
 // --- Stack and calls ----------------------------------------------------------
-void zel_check_stack(ZelState* state, int n);
+// Ensures room for n more slots; the overflow path is out of line.
+[[noreturn]] void zel_stack_overflow(ZelState* state);
+inline void zel_check_stack(ZelState* state, int n) {
+  if (state->stack_last - state->top <= n) zel_stack_overflow(state);
+}
 // Pushes a copy of *value (checks room).
 void zel_push_object(ZelState* state, const ZelValue* value);
 inline void zel_inc_top(ZelState* state) {
