@@ -82,7 +82,9 @@ struct ZelInternTable {
 // entries are scattered, and each would be a cache miss the walk waits on.
 inline void zel_intern_prefetch(const ZelInternTable* table, int bucket) {
   constexpr int kAhead = 8;
-  if (bucket + kAhead < table->size) __builtin_prefetch(table->buckets[bucket + kAhead]);
+  if (bucket + kAhead >= table->size) return;
+  // Not an empty bucket's null: the address lookup alone would cost.
+  if (const ZelString* s = table->buckets[bucket + kAhead]) __builtin_prefetch(s);
 }
 
 // A node whose key is nil is free; a key with a nil value is a dead entry.

@@ -78,8 +78,9 @@ void* zel_object_alloc(ZelState* state, size_t size) {
   if (block) {
     ZEL_UNPOISON(block, rounded);
     pool->free_blocks[c] = *static_cast<void**>(block);
-    // Freed blocks are scattered: fetch the next one before it is wanted.
-    __builtin_prefetch(pool->free_blocks[c], 1);
+    // Freed blocks are scattered: fetch the next one before it is wanted
+    // (not a null one: the address lookup alone would cost).
+    if (void* next = pool->free_blocks[c]) __builtin_prefetch(next, 1);
     return block;
   }
   if (static_cast<size_t>(pool->bump_end - pool->bump) < rounded) add_slab(state, pool);
