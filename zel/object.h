@@ -211,11 +211,10 @@ inline size_t zel_intern_hash(const ZelString* s, bool boxes) {
   return boxes ? zel_pointer_hash(s->pointer) : s->hash;
 }
 ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length);
-// A string built in place: zel_string_reserve gives a record of length bytes
-// for the caller to fill, nothing that may raise or collect in between, then
-// zel_string_adopt interns it (freeing it for an equal string already there).
-ZelString* zel_string_reserve(ZelState* state, size_t length);
-ZelString* zel_string_adopt(ZelState* state, ZelString* fresh);
+// The interned concatenation of count string values of the given total
+// length. An equal string already interned is found from the pieces, without
+// building the text; otherwise the pieces are copied straight into the new record.
+ZelString* zel_string_join(ZelState* state, const ZelValue* pieces, int count, size_t length);
 ZelString* zel_string_new_text(ZelState* state, const char* text);
 ZelString* zel_string_new_fixed(ZelState* state, const char* text);
 ZelString* zel_box_new(ZelState* state, size_t size, void* pointer);

@@ -1,5 +1,6 @@
 // Interned strings and userdata boxes. Equal strings share one record, so
 // string equality and string-key lookup compare pointers.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -21,12 +22,19 @@ void link_entry(ZelState* state, ZelInternTable* table, ZelString* s, size_t has
 
 }  // namespace
 
+namespace {
+
+// The hash reads only the first length / step bytes: fewer than 64 whatever
+// the length (for length 32k + r, step is at least k).
+size_t hashed_bytes(size_t length) { return length / ((length >> 5) | 1); }
+constexpr size_t kMaxHashedBytes = 64;
+
+}  // namespace
+
 uint32_t zel_string_hash(const char* bytes, size_t length) {
   uint32_t h = static_cast<uint32_t>(length);
-  size_t step = (length >> 5) | 1;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
-  for (size_t remaining = length; remaining >= step; remaining -= step)
-    h ^= (h << 5) + (h >> 2) + *p++;
+  for (size_t i = hashed_bytes(length); i > 0; i--) h ^= (h << 5) + (h >> 2) + *p++;
   return h;
 }
 
@@ -91,6 +99,25 @@ ZelString* link_string(ZelState* state, ZelString* s, uint32_t h) {
   return s;
 }
 
+ZelString* zel_string_reserve(ZelState* state, size_t length) {
+  if (length >= ZEL_MAX_BLOCK - sizeof(ZelString)) zel_raise_error(state, "memory allocation error: block too big");
+  auto* s = static_cast<ZelString*>(zel_object_alloc(state, sizeof(ZelString) + length + 1));
+  std::memset(s, 0, sizeof(ZelString));
+  s->length = length;
+  return s;
+}
+
+// Whether s holds the pieces' bytes end to end (the lengths already agree).
+bool equals_pieces(const ZelString* s, const ZelValue* pieces, int count) {
+  const char* text = zel_string_text(s);
+  for (int i = 0; i < count; i++) {
+    const ZelString* piece = pieces[i].u.string;
+    if (std::memcmp(text, zel_string_text(piece), piece->length) != 0) return false;
+    text += piece->length;
+  }
+  return true;
+}
+
 }  // namespace
 
 ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length) {
@@ -101,22 +128,28 @@ ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length) {
   return link_string(state, s, h);
 }
 
-ZelString* zel_string_reserve(ZelState* state, size_t length) {
-  if (length >= ZEL_MAX_BLOCK - sizeof(ZelString)) zel_raise_error(state, "memory allocation error: block too big");
-  auto* s = static_cast<ZelString*>(zel_object_alloc(state, sizeof(ZelString) + length + 1));
-  std::memset(s, 0, sizeof(ZelString));
-  s->length = length;
-  return s;
-}
-
-ZelString* zel_string_adopt(ZelState* state, ZelString* fresh) {
-  const char* text = zel_string_text(fresh);
-  uint32_t h = zel_string_hash(text, fresh->length);
-  if (ZelString* s = find_string(&state->strings, h, text, fresh->length)) {
-    zel_object_free(state, fresh, sizeof(ZelString) + fresh->length + 1);
-    return s;
+ZelString* zel_string_join(ZelState* state, const ZelValue* pieces, int count, size_t length) {
+  // The hash from the first bytes alone.
+  char first[kMaxHashedBytes];
+  size_t wanted = hashed_bytes(length);
+  for (int i = 0, at = 0; i < count && static_cast<size_t>(at) < wanted; i++) {
+    const ZelString* piece = pieces[i].u.string;
+    size_t n = std::min(piece->length, wanted - at);
+    std::memcpy(first + at, zel_string_text(piece), n);
+    at += static_cast<int>(n);
   }
-  return link_string(state, fresh, h);
+  uint32_t h = zel_string_hash(first, length);
+  for (ZelString* s = state->strings.buckets[h & static_cast<uint32_t>(state->strings.size - 1)]; s; s = s->next) {
+    if (s->hash == h && s->length == length && equals_pieces(s, pieces, count)) return s;
+  }
+  ZelString* s = zel_string_reserve(state, length);
+  char* out = zel_string_text(s);
+  for (int i = 0; i < count; i++) {
+    const ZelString* piece = pieces[i].u.string;
+    std::memcpy(out, zel_string_text(piece), piece->length);
+    out += piece->length;
+  }
+  return link_string(state, s, h);
 }
 
 ZelString* zel_string_new_text(ZelState* state, const char* text) {
