@@ -1,6 +1,7 @@
 // The small-block pool (see pool.h).
 #include "zel/pool.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,15 @@ constexpr size_t kHugePage = size_t{2} << 20;
 // The slab list link sits in front of the blocks, keeping them 16-byte aligned.
 constexpr size_t kSlabHeader = ZelPool::kGrain;
 
-int size_class(size_t size) { return static_cast<int>((size + ZelPool::kGrain - 1) / ZelPool::kGrain) - 1; }
+int size_class(size_t size) {
+  if (size <= ZelPool::kLargestStep) return static_cast<int>((size + ZelPool::kGrain - 1) / ZelPool::kGrain) - 1;
+  return ZelPool::kStepClasses + static_cast<int>(std::bit_width(size - 1)) - 9;
+}
+
+size_t class_bytes(int c) {
+  if (c < ZelPool::kStepClasses) return static_cast<size_t>(c + 1) * ZelPool::kGrain;
+  return size_t{1} << (c - ZelPool::kStepClasses + 9);
+}
 
 void* new_slab(size_t bytes) {
   if (bytes < kHugePage) return std::malloc(bytes);
@@ -54,6 +63,18 @@ void add_slab(ZelState* state, ZelPool* pool) {
 
 }  // namespace
 
+void zel_advise_huge_pages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (bytes < 2 * kHugePage) return;
+  uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 void zel_pool_open(ZelPool* pool, bool enabled) {
   std::memset(pool, 0, sizeof *pool);
   pool->next_slab_bytes = kFirstSlab;
@@ -73,7 +94,7 @@ void* zel_object_alloc(ZelState* state, size_t size) {
   ZelPool* pool = &state->pool;
   if (!pool->enabled || size > ZelPool::kLargest) return zel_realloc(state, nullptr, size);
   int c = size_class(size);
-  size_t rounded = static_cast<size_t>(c + 1) * ZelPool::kGrain;
+  size_t rounded = class_bytes(c);
   void* block = pool->free_blocks[c];
   if (block) {
     ZEL_UNPOISON(block, rounded);
@@ -83,7 +104,7 @@ void* zel_object_alloc(ZelState* state, size_t size) {
     if (void* next = pool->free_blocks[c]) __builtin_prefetch(next, 1);
     return block;
   }
-  if (static_cast<size_t>(pool->bump_end - pool->bump) < rounded) add_slab(state, pool);
+  while (static_cast<size_t>(pool->bump_end - pool->bump) < rounded) add_slab(state, pool);
   block = pool->bump;
   pool->bump += rounded;
   ZEL_UNPOISON(block, rounded);
@@ -99,5 +120,5 @@ void zel_object_free(ZelState* state, void* block, size_t size) {
   int c = size_class(size);
   *static_cast<void**>(block) = pool->free_blocks[c];
   pool->free_blocks[c] = block;
-  ZEL_POISON(static_cast<char*>(block) + sizeof(void*), static_cast<size_t>(c + 1) * ZelPool::kGrain - sizeof(void*));
+  ZEL_POISON(static_cast<char*>(block) + sizeof(void*), class_bytes(c) - sizeof(void*));
 }

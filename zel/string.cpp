@@ -42,6 +42,7 @@ void zel_intern_resize(ZelState* state, ZelInternTable* table, int new_size, boo
   // Allocate first: a failure leaves the old table intact.
   size_t bytes = sizeof(ZelString*) * static_cast<size_t>(new_size);
   auto** buckets = static_cast<ZelString**>(zel_realloc(state, nullptr, bytes));
+  zel_advise_huge_pages(buckets, bytes);
   std::memset(buckets, 0, bytes);
   for (int i = 0; i < table->size; i++) {
     zel_intern_prefetch(table, i);
@@ -102,6 +103,7 @@ ZelString* link_string(ZelState* state, ZelString* s, uint32_t h) {
 ZelString* zel_string_reserve(ZelState* state, size_t length) {
   if (length >= ZEL_MAX_BLOCK - sizeof(ZelString)) zel_raise_error(state, "memory allocation error: block too big");
   auto* s = static_cast<ZelString*>(zel_object_alloc(state, sizeof(ZelString) + length + 1));
+  zel_advise_huge_pages(s, sizeof(ZelString) + length + 1);
   std::memset(s, 0, sizeof(ZelString));
   s->length = length;
   return s;

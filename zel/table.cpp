@@ -3,9 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 
 #include "zel/state.h"
 
@@ -23,24 +20,9 @@ int table_size_for(ZelState* state, int request) {
   return size;
 }
 
-// A big node array is fresh memory from the system on every growth: asking
-// for huge pages turns its hundreds of page faults into a few.
-void advise_huge_pages(void* block, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  if (bytes < 2 * kHugePage) return;
-  uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
-
 ZelNode* alloc_nodes(ZelState* state, int size) {
   auto* nodes = static_cast<ZelNode*>(zel_object_alloc(state, nodes_bytes(size)));
-  advise_huge_pages(nodes, nodes_bytes(size));
+  zel_advise_huge_pages(nodes, nodes_bytes(size));
   for (int i = 0; i < size; i++) {
     nodes[i].key.type = ZEL_TYPE_NIL;
     nodes[i].value.type = ZEL_TYPE_NIL;
