@@ -20,10 +20,6 @@ void link_entry(ZelState* state, ZelInternTable* table, ZelString* s, size_t has
     zel_intern_resize(state, table, table->size * 2, boxes);
 }
 
-}  // namespace
-
-namespace {
-
 // The hash reads only the first length / step bytes: fewer than 64 whatever
 // the length (for length 32k + r, step is at least k).
 size_t hashed_bytes(size_t length) { return length / ((length >> 5) | 1); }
@@ -100,7 +96,7 @@ ZelString* link_string(ZelState* state, ZelString* s, uint32_t h) {
   return s;
 }
 
-ZelString* zel_string_reserve(ZelState* state, size_t length) {
+ZelString* reserve_string(ZelState* state, size_t length) {
   if (length >= ZEL_MAX_BLOCK - sizeof(ZelString)) zel_raise_error(state, "memory allocation error: block too big");
   auto* s = static_cast<ZelString*>(zel_object_alloc(state, sizeof(ZelString) + length + 1));
   zel_advise_huge_pages(s, sizeof(ZelString) + length + 1);
@@ -125,7 +121,7 @@ bool equals_pieces(const ZelString* s, const ZelValue* pieces, int count) {
 ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length) {
   uint32_t h = zel_string_hash(bytes, length);
   if (ZelString* s = find_string(&state->strings, h, bytes, length)) return s;
-  ZelString* s = zel_string_reserve(state, length);
+  ZelString* s = reserve_string(state, length);
   if (length) std::memcpy(zel_string_text(s), bytes, length);
   return link_string(state, s, h);
 }
@@ -134,17 +130,18 @@ ZelString* zel_string_join(ZelState* state, const ZelValue* pieces, int count, s
   // The hash from the first bytes alone.
   char first[kMaxHashedBytes];
   size_t wanted = hashed_bytes(length);
-  for (int i = 0, at = 0; i < count && static_cast<size_t>(at) < wanted; i++) {
+  size_t at = 0;
+  for (int i = 0; i < count && at < wanted; i++) {
     const ZelString* piece = pieces[i].u.string;
     size_t n = std::min(piece->length, wanted - at);
     std::memcpy(first + at, zel_string_text(piece), n);
-    at += static_cast<int>(n);
+    at += n;
   }
   uint32_t h = zel_string_hash(first, length);
   for (ZelString* s = state->strings.buckets[h & static_cast<uint32_t>(state->strings.size - 1)]; s; s = s->next) {
     if (s->hash == h && s->length == length && equals_pieces(s, pieces, count)) return s;
   }
-  ZelString* s = zel_string_reserve(state, length);
+  ZelString* s = reserve_string(state, length);
   char* out = zel_string_text(s);
   for (int i = 0; i < count; i++) {
     const ZelString* piece = pieces[i].u.string;
