@@ -23,7 +23,7 @@ size_t proto_bytes(const ZelProto* p) {
 
 ZelClosure* zel_closure_new(ZelState* state, int upvalue_count) {
   size_t bytes = closure_bytes(upvalue_count);
-  auto* closure = static_cast<ZelClosure*>(zel_realloc(state, nullptr, bytes));
+  auto* closure = static_cast<ZelClosure*>(zel_object_alloc(state, bytes));
   std::memset(closure, 0, bytes);
   closure->upvalue_count = static_cast<short>(upvalue_count);
   for (int i = 0; i < (upvalue_count > 1 ? upvalue_count : 1); i++) closure->upvalues[i].type = ZEL_TYPE_NIL;
@@ -36,7 +36,7 @@ ZelClosure* zel_closure_new(ZelState* state, int upvalue_count) {
 
 void zel_closure_free(ZelState* state, ZelClosure* closure) {
   state->used_bytes -= closure_bytes(closure->upvalue_count);
-  zel_realloc(state, closure, 0);
+  zel_object_free(state, closure, closure_bytes(closure->upvalue_count));
 }
 
 ZelProto* zel_proto_new(ZelState* state) {

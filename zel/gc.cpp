@@ -205,6 +205,7 @@ void shrink_intern(ZelState* state, ZelInternTable* table, bool boxes) {
   if (!buckets) return;
   std::memset(buckets, 0, bytes);
   for (int i = 0; i < table->size; i++) {
+    zel_intern_prefetch(table, i);
     for (ZelString* s = table->buckets[i]; s;) {
       ZelString* next = s->next;
       size_t b = zel_intern_hash(s, boxes) & static_cast<size_t>(new_size - 1);
@@ -228,6 +229,7 @@ bool has_gc_method(ZelState* state, const ZelString* box) {
 void sweep_boxes(ZelState* state, bool all) {
   ZelInternTable* table = &state->userdatas;
   for (int i = 0; i < table->size; i++) {
+    zel_intern_prefetch(table, i);
     ZelString** link = &table->buckets[i];
     while (ZelString* box = *link) {
       if (box->marked && !all) {
@@ -250,6 +252,7 @@ void sweep_boxes(ZelState* state, bool all) {
 void sweep_strings(ZelState* state, bool all) {
   ZelInternTable* table = &state->strings;
   for (int i = 0; i < table->size; i++) {
+    zel_intern_prefetch(table, i);
     ZelString** link = &table->buckets[i];
     while (ZelString* s = *link) {
       if (!all && s->marked > 0) {

@@ -78,6 +78,15 @@ struct ZelInternTable {
   ZelString** buckets;
 };
 
+// Walks over every bucket fetch the first entry a few buckets ahead: the
+// entries are scattered, and each would be a cache miss the walk waits on.
+inline void zel_intern_prefetch(const ZelInternTable* table, int bucket) {
+  constexpr int kAhead = 8;
+  if (bucket + kAhead >= table->size) return;
+  // Not an empty bucket's null: the address lookup alone would cost.
+  if (const ZelString* s = table->buckets[bucket + kAhead]) __builtin_prefetch(s);
+}
+
 // A node whose key is nil is free; a key with a nil value is a dead entry.
 struct ZelNode {
   ZelValue key;
@@ -202,11 +211,10 @@ inline size_t zel_intern_hash(const ZelString* s, bool boxes) {
   return boxes ? zel_pointer_hash(s->pointer) : s->hash;
 }
 ZelString* zel_string_new(ZelState* state, const char* bytes, size_t length);
-// A string built in place: zel_string_reserve gives a record of length bytes
-// for the caller to fill, nothing that may raise or collect in between, then
-// zel_string_adopt interns it (freeing it for an equal string already there).
-ZelString* zel_string_reserve(ZelState* state, size_t length);
-ZelString* zel_string_adopt(ZelState* state, ZelString* fresh);
+// The interned concatenation of count string values of the given total
+// length. An equal string already interned is found from the pieces, without
+// building the text; otherwise the pieces are copied straight into the new record.
+ZelString* zel_string_join(ZelState* state, const ZelValue* pieces, int count, size_t length);
 ZelString* zel_string_new_text(ZelState* state, const char* text);
 ZelString* zel_string_new_fixed(ZelState* state, const char* text);
 ZelString* zel_box_new(ZelState* state, size_t size, void* pointer);
@@ -220,8 +228,30 @@ void zel_box_free(ZelState* state, ZelString* box);   // frees one box (already 
 // --- Tables -------------------------------------------------------------------
 ZelTable* zel_table_new(ZelState* state, int request);
 const ZelValue* zel_table_get(ZelState* state, const ZelTable* table, const ZelValue* key);
-const ZelValue* zel_table_get_number(const ZelTable* table, double n);
-const ZelValue* zel_table_get_string(const ZelTable* table, const ZelString* s);
+// The node holding a key (whatever its value), or NULL. Numbers and
+// strings, nearly every key, are hashed and compared in line.
+inline ZelNode* zel_table_find_number(const ZelTable* table, double n) {
+  if (table->size == 0) return nullptr;
+  size_t h = static_cast<uint32_t>(zel_number_to_int(n));
+  for (ZelNode* node = &table->nodes[h & static_cast<size_t>(table->size - 1)]; node; node = node->next) {
+    if (node->key.type == ZEL_TYPE_NUMBER && node->key.u.number == n) return node;
+  }
+  return nullptr;
+}
+inline ZelNode* zel_table_find_string(const ZelTable* table, const ZelString* s) {
+  if (table->size == 0) return nullptr;
+  for (ZelNode* node = &table->nodes[s->hash & static_cast<uint32_t>(table->size - 1)]; node; node = node->next) {
+    if (node->key.type == ZEL_TYPE_STRING && node->key.u.string == s) return node;
+  }
+  return nullptr;
+}
+inline const ZelValue* zel_node_value_or_nil(const ZelNode* node) { return node ? &node->value : &zel_nil_object; }
+inline const ZelValue* zel_table_get_number(const ZelTable* table, double n) {
+  return zel_node_value_or_nil(zel_table_find_number(table, n));
+}
+inline const ZelValue* zel_table_get_string(const ZelTable* table, const ZelString* s) {
+  return zel_node_value_or_nil(zel_table_find_string(table, s));
+}
 ZelValue* zel_table_set(ZelState* state, ZelTable* table, const ZelValue* key);
 ZelValue* zel_table_set_number(ZelState* state, ZelTable* table, double n);
 void zel_table_set_string_number(ZelState* state, ZelTable* table, ZelString* s, double n);

@@ -163,8 +163,7 @@ int zel_run_protected(ZelState* state, void (*function)(ZelState*, void*), void*
 
 // --- Stack limits -------------------------------------------------------------
 
-void zel_check_stack(ZelState* state, int n) {
-  if (state->stack_last - state->top > n) return;
+void zel_stack_overflow(ZelState* state) {
   if (state->stack_last == state->stack + state->stack_size - 1) {
     state->stack_last += ZEL_EXTRA_STACK;  // room to report the error
     zel_raise_error(state, "stack overflow");
@@ -195,6 +194,7 @@ ZelState* zel_open_state(int stack_size) {
   state->gc_threshold = kThresholdWhileOpening;
   state->hooks_allowed = 1;
   state->call_limit = ZEL_MAX_CALL_DEPTH;
+  zel_pool_open(&state->pool, zel_allocator == default_allocator);
   if (stack_size < 0) stack_size = 0;
   if (stack_size > kMaxStackRequest) {
     zel_realloc(nullptr, state, 0);
@@ -222,6 +222,7 @@ void zel_close_state(ZelState* state) {
   zel_realloc(state, state->refs, 0);
   state->used_bytes -= state->buffer_size;
   zel_realloc(state, state->buffer, 0);
+  zel_pool_close(&state->pool);
   zel_realloc(state, state, 0);
 }
 

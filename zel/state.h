@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zel/object.h"
+#include "zel/pool.h"
 
 struct ZelDebugInfo;
 struct ZelStream;
@@ -83,6 +84,7 @@ struct ZelState {
   int call_depth;  // nested zel_do_call frames (native stack guard)
   int call_limit;  // ZEL_MAX_CALL_DEPTH, raised by ZEL_EXTRA_CALL_DEPTH while reporting its overflow
   int gc_running;  // non-zero while "gc" methods run or a chunk compiles: no collection then
+  ZelPool pool;
 };
 
 // --- Allocation ---------------------------------------------------------------
@@ -115,7 +117,11 @@ int zel_run_protected(ZelState* state, void (*function)(ZelState*, void*), void*
 void zel_restore_stack_limit(ZelState* state);
 
 // --- Stack and calls ----------------------------------------------------------
-void zel_check_stack(ZelState* state, int n);
+// Ensures room for n more slots; the overflow path is out of line.
+[[noreturn]] void zel_stack_overflow(ZelState* state);
+inline void zel_check_stack(ZelState* state, int n) {
+  if (state->stack_last - state->top <= n) zel_stack_overflow(state);
+}
 // Pushes a copy of *value (checks room).
 void zel_push_object(ZelState* state, const ZelValue* value);
 inline void zel_inc_top(ZelState* state) {

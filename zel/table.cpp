@@ -3,9 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 
 #include "zel/state.h"
 
@@ -23,24 +20,9 @@ int table_size_for(ZelState* state, int request) {
   return size;
 }
 
-// A big node array is fresh memory from the system on every growth: asking
-// for huge pages turns its hundreds of page faults into a few.
-void advise_huge_pages(void* block, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  if (bytes < 2 * kHugePage) return;
-  uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
-
 ZelNode* alloc_nodes(ZelState* state, int size) {
-  auto* nodes = static_cast<ZelNode*>(zel_realloc(state, nullptr, nodes_bytes(size)));
-  advise_huge_pages(nodes, nodes_bytes(size));
+  auto* nodes = static_cast<ZelNode*>(zel_object_alloc(state, nodes_bytes(size)));
+  zel_advise_huge_pages(nodes, nodes_bytes(size));
   for (int i = 0; i < size; i++) {
     nodes[i].key.type = ZEL_TYPE_NIL;
     nodes[i].value.type = ZEL_TYPE_NIL;
@@ -50,29 +32,10 @@ ZelNode* alloc_nodes(ZelState* state, int size) {
   return nodes;
 }
 
-// The nodes holding a key (whatever its value), or NULL. Numbers and
-// strings, nearly every key, are hashed and compared in line.
-ZelNode* find_number(const ZelTable* table, double n) {
-  if (table->size == 0) return nullptr;
-  size_t h = static_cast<uint32_t>(zel_number_to_int(n));
-  for (ZelNode* node = &table->nodes[h & static_cast<size_t>(table->size - 1)]; node; node = node->next) {
-    if (node->key.type == ZEL_TYPE_NUMBER && node->key.u.number == n) return node;
-  }
-  return nullptr;
-}
-
-ZelNode* find_string(const ZelTable* table, const ZelString* s) {
-  if (table->size == 0) return nullptr;
-  for (ZelNode* node = &table->nodes[s->hash & static_cast<uint32_t>(table->size - 1)]; node; node = node->next) {
-    if (node->key.type == ZEL_TYPE_STRING && node->key.u.string == s) return node;
-  }
-  return nullptr;
-}
-
 ZelNode* find_node(const ZelTable* table, const ZelValue* key) {
   switch (key->type) {
-    case ZEL_TYPE_NUMBER: return find_number(table, key->u.number);
-    case ZEL_TYPE_STRING: return find_string(table, key->u.string);
+    case ZEL_TYPE_NUMBER: return zel_table_find_number(table, key->u.number);
+    case ZEL_TYPE_STRING: return zel_table_find_string(table, key->u.string);
     default:
       for (ZelNode* n = zel_table_main_position(table, key); n; n = n->next) {
         if (zel_raw_equal(&n->key, key)) return n;
@@ -80,8 +43,6 @@ ZelNode* find_node(const ZelTable* table, const ZelValue* key) {
       return nullptr;
   }
 }
-
-const ZelValue* value_or_nil(const ZelNode* node) { return node ? &node->value : &zel_nil_object; }
 
 // Steps 1 to 3 of an insert; the caller guarantees a free node exists.
 ZelNode* place_key(ZelTable* table, const ZelValue* key) {
@@ -139,14 +100,14 @@ void rehash(ZelState* state, ZelTable* table) {
     settle_first_free(table);
   }
   state->used_bytes -= nodes_bytes(old_size);
-  zel_realloc(state, old_nodes, 0);
+  zel_object_free(state, old_nodes, nodes_bytes(old_size));
 }
 
 }  // namespace
 
 ZelTable* zel_table_new(ZelState* state, int request) {
   int size = table_size_for(state, request);
-  auto* table = static_cast<ZelTable*>(zel_realloc(state, nullptr, sizeof(ZelTable)));
+  auto* table = static_cast<ZelTable*>(zel_object_alloc(state, sizeof(ZelTable)));
   // Linked before the nodes are allocated, so a failure there leaves a
   // valid empty record for the collector to free.
   table->nodes = nullptr;
@@ -166,10 +127,10 @@ ZelTable* zel_table_new(ZelState* state, int request) {
 void zel_table_free(ZelState* state, ZelTable* table) {
   if (table->nodes) {
     state->used_bytes -= nodes_bytes(table->size);
-    zel_realloc(state, table->nodes, 0);
+    zel_object_free(state, table->nodes, nodes_bytes(table->size));
   }
   state->used_bytes -= sizeof(ZelTable);
-  zel_realloc(state, table, 0);
+  zel_object_free(state, table, sizeof(ZelTable));
 }
 
 ZelNode* zel_table_main_position(const ZelTable* table, const ZelValue* key) {
@@ -189,15 +150,9 @@ ZelNode* zel_table_main_position(const ZelTable* table, const ZelValue* key) {
   return &table->nodes[h & mask];
 }
 
-const ZelValue* zel_table_get_number(const ZelTable* table, double n) { return value_or_nil(find_number(table, n)); }
-
-const ZelValue* zel_table_get_string(const ZelTable* table, const ZelString* s) {
-  return value_or_nil(find_string(table, s));
-}
-
 const ZelValue* zel_table_get(ZelState* state, const ZelTable* table, const ZelValue* key) {
   if (key->type == ZEL_TYPE_NIL) zel_raise_error(state, "table index is nil");
-  return value_or_nil(find_node(table, key));
+  return zel_node_value_or_nil(find_node(table, key));
 }
 
 ZelValue* zel_table_set(ZelState* state, ZelTable* table, const ZelValue* key) {

@@ -46,6 +46,24 @@ void adjust_varargs(ZelState* state, ZelValue* base, int fixed) {
   zel_inc_top(state);
 }
 
+// The node of a number or string key in a table without a tag, or NULL:
+// such a table runs no "gettable" or "settable" method, so reading a
+// non-nil value or assigning to an existing entry is done in line; anything
+// else (an "index" method may apply to a nil value) takes the generic path.
+inline ZelNode* plain_node(const ZelValue* t, const ZelValue* key) {
+  if (t->type != ZEL_TYPE_TABLE || t->u.table->tag != ZEL_TYPE_TABLE) return nullptr;
+  if (key->type == ZEL_TYPE_NUMBER) return zel_table_find_number(t->u.table, key->u.number);
+  if (key->type == ZEL_TYPE_STRING) return zel_table_find_string(t->u.table, key->u.string);
+  return nullptr;
+}
+
+inline bool index_in_line(const ZelValue* t, const ZelValue* key, ZelValue* result) {
+  ZelNode* node = plain_node(t, key);
+  if (!node || node->value.type == ZEL_TYPE_NIL) return false;
+  *result = node->value;
+  return true;
+}
+
 // Two numbers, the common case, are done in line by the machine.
 inline bool both_numbers(const ZelValue* top) {
   return top[-2].type == ZEL_TYPE_NUMBER && top[-1].type == ZEL_TYPE_NUMBER;
@@ -124,305 +142,333 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     while (state->top < frame_top) (state->top++)->type = ZEL_TYPE_NIL;
     state->top = frame_top;
   }
+  // The instruction pointer stays in a register; the debug interface reads
+  // the copy each instruction stores.
   const ZelInstruction* pc = proto->code;
-  ci->pc = &pc;
+  const ZelInstruction* shown_pc = pc;
+  ci->pc = &shown_pc;
   ZelValue* top = state->top;
-  for (;;) {
-    const ZelInstruction i = *pc++;
-    if (state->line_hook) {
-      state->top = top;
-      trace_line(state, ci, call_mark, proto, static_cast<int>(pc - proto->code) - 1);
-    }
-    switch (zel_get_op(i)) {
-      case ZEL_OP_CODE_END:
-        state->top = top;
-        return top;
-      case ZEL_OP_RETURN_FROM:
-        state->top = top;
-        return base + zel_get_u(i);
-      case ZEL_OP_CALL_AT: {
-        state->top = top;
-        int results = zel_get_b(i);
-        zel_do_call(state, base + zel_get_a(i), results == ZEL_MULT_RET ? ZEL_ALL_RESULTS : results);
-        top = state->top;
-        break;
-      }
-      case ZEL_OP_CALL_AND_RETURN:
-        state->top = top;
-        zel_do_call(state, base + zel_get_a(i), ZEL_ALL_RESULTS);
-        return base + zel_get_b(i);
-      case ZEL_OP_PUSH_NILS:
-        for (int n = zel_get_u(i); n > 0; n--) (top++)->type = ZEL_TYPE_NIL;
-        break;
-      case ZEL_OP_DROP:
-        top -= zel_get_u(i);
-        break;
-      case ZEL_OP_PUSH_SMALL_INT:
-        *top++ = number(zel_get_s(i));
-        break;
-      case ZEL_OP_PUSH_STRING_CONST:
-        *top++ = string_value(strings[zel_get_u(i)]);
-        break;
-      case ZEL_OP_PUSH_NUMBER_CONST:
-        *top++ = number(numbers[zel_get_u(i)]);
-        break;
-      case ZEL_OP_PUSH_NEGATED_CONST:
-        *top++ = number(-numbers[zel_get_u(i)]);
-        break;
-      case ZEL_OP_PUSH_UPVALUE_AT:
-        *top++ = closure->upvalues[zel_get_u(i)];
-        break;
-      case ZEL_OP_PUSH_LOCAL:
-        *top++ = base[zel_get_u(i)];
-        break;
-      case ZEL_OP_PUSH_GLOBAL: {
-        // In line while no "getglobal" method can apply to the value.
-        const ZelValue* value = zel_table_get_string(state->globals, strings[zel_get_u(i)]);
-        if (!zel_tag_method(state, zel_tag_of(value), ZEL_EVENT_GETGLOBAL)) {
-          *top++ = *value;
-          break;
-        }
-        state->top = top;
-        zel_get_global_value(state, strings[zel_get_u(i)], top);
-        top++;
-        break;
-      }
-      case ZEL_OP_INDEX:
-        state->top = top;
-        zel_index_value(state, top - 2, top - 1, top - 2);
-        top--;
-        break;
-      case ZEL_OP_INDEX_BY_NAME: {
-        state->top = top;
-        ZelValue key = string_value(strings[zel_get_u(i)]);
-        zel_index_value(state, top - 1, &key, top - 1);
-        break;
-      }
-      case ZEL_OP_INDEX_BY_LOCAL:
-        state->top = top;
-        zel_index_value(state, top - 1, &base[zel_get_u(i)], top - 1);
-        break;
-      case ZEL_OP_METHOD_LOOKUP: {
-        ZelValue key = string_value(strings[zel_get_u(i)]);
-        *top = top[-1];
-        top++;
-        state->top = top;
-        zel_index_value(state, top - 2, &key, top - 2);
-        break;
-      }
-      case ZEL_OP_NEW_TABLE:
-        state->top = top;
-        zel_check_gc(state);
-        top->type = ZEL_TYPE_TABLE;
-        top->u.table = zel_table_new(state, zel_get_u(i));
-        top++;
-        break;
-      case ZEL_OP_STORE_LOCAL:
-        base[zel_get_u(i)] = *--top;
-        break;
-      case ZEL_OP_STORE_GLOBAL:
-        state->top = top;
-        zel_set_global_value(state, strings[zel_get_u(i)], top - 1);
-        top--;
-        break;
-      case ZEL_OP_STORE_INDEXED: {
-        state->top = top;
-        ZelValue* t = top - zel_get_a(i);
-        zel_store_value(state, t, t + 1, top - 1);
-        top -= zel_get_b(i);
-        break;
-      }
-      case ZEL_OP_STORE_LIST_ITEMS: {
-        state->top = top;
-        int n = zel_get_b(i);
-        ZelValue* t = top - n - 1;
-        if (t->type != ZEL_TYPE_TABLE) zel_raise_error(state, "bad table constructor");
-        double first = static_cast<double>(zel_get_a(i)) * ZEL_LIST_GROUP;
-        for (int k = n; k > 0; k--) {
-          ZelValue key = number(first + k);
-          zel_table_store(state, t->u.table, &key, top - n + k - 1);
-        }
-        top -= n;
-        break;
-      }
-      case ZEL_OP_STORE_RECORD_ITEMS: {
-        state->top = top;
-        int n = zel_get_u(i);
-        ZelValue* t = top - 2 * n - 1;
-        if (t->type != ZEL_TYPE_TABLE) zel_raise_error(state, "bad table constructor");
-        for (; n > 0; n--) {
-          zel_table_store(state, t->u.table, top - 2, top - 1);
-          top -= 2;
-          state->top = top;
-        }
-        break;
-      }
-      case ZEL_OP_ARITH_ADD:
-        if (both_numbers(top))
-          top[-2].u.number = top[-2].u.number + top[-1].u.number;
-        else
-          arith(state, top, ZEL_EVENT_ADD);
-        top--;
-        break;
-      case ZEL_OP_ARITH_SUB:
-        if (both_numbers(top))
-          top[-2].u.number = top[-2].u.number - top[-1].u.number;
-        else
-          arith(state, top, ZEL_EVENT_SUB);
-        top--;
-        break;
-      case ZEL_OP_ARITH_MUL:
-        if (both_numbers(top))
-          top[-2].u.number = top[-2].u.number * top[-1].u.number;
-        else
-          arith(state, top, ZEL_EVENT_MUL);
-        top--;
-        break;
-      case ZEL_OP_ARITH_DIV:
-        if (both_numbers(top))
-          top[-2].u.number = top[-2].u.number / top[-1].u.number;
-        else
-          arith(state, top, ZEL_EVENT_DIV);
-        top--;
-        break;
-      case ZEL_OP_ARITH_ADD_CONST:
-        if (to_number(top - 1)) {
-          top[-1].u.number += zel_get_s(i);
-        } else {
-          *top = number(zel_get_s(i));
-          state->top = top + 1;
-          if (!zel_arith_tag_method(state, top - 1, top, ZEL_EVENT_ADD, top - 1)) zel_arith_error(state, top - 1, top);
-        }
-        break;
-      case ZEL_OP_ARITH_POW:
-        state->top = top;
-        if (!zel_arith_tag_method(state, top - 2, top - 1, ZEL_EVENT_POW, top - 2))
-          zel_raise_error(state, "undefined operation");
-        top--;
-        break;
-      case ZEL_OP_JOIN:
-        state->top = top;
-        zel_concat_values(state, zel_get_u(i));
-        top = state->top;
-        zel_check_gc(state);
-        break;
-      case ZEL_OP_NEGATE:
-        if (to_number(top - 1)) {
-          top[-1].u.number = -top[-1].u.number;
-        } else {
-          top->type = ZEL_TYPE_NIL;
-          state->top = top + 1;
-          if (!zel_arith_tag_method(state, top - 1, top, ZEL_EVENT_UNM, top - 1)) zel_arith_error(state, top - 1, top);
-        }
-        break;
-      case ZEL_OP_LOGICAL_NOT:
-        if (top[-1].type == ZEL_TYPE_NIL)
-          top[-1] = number(1);
-        else
-          top[-1].type = ZEL_TYPE_NIL;
-        break;
-      case ZEL_OP_JUMP_IF_NE:
-        top -= 2;
-        if (!zel_raw_equal(top, top + 1)) pc += zel_get_s(i);
-        break;
-      case ZEL_OP_JUMP_IF_EQ:
-        top -= 2;
-        if (zel_raw_equal(top, top + 1)) pc += zel_get_s(i);
-        break;
-      case ZEL_OP_JUMP_IF_LT:
-      case ZEL_OP_JUMP_IF_LE:
-      case ZEL_OP_JUMP_IF_GT:
-      case ZEL_OP_JUMP_IF_GE: {
-        state->top = top;
-        bool jump = comparison_holds(state, zel_get_op(i), top - 2, top - 1);
-        top -= 2;
-        if (jump) pc += zel_get_s(i);
-        break;
-      }
-      case ZEL_OP_POP_JUMP_IF_SET:
-        if ((--top)->type != ZEL_TYPE_NIL) pc += zel_get_s(i);
-        break;
-      case ZEL_OP_POP_JUMP_IF_NIL:
-        if ((--top)->type == ZEL_TYPE_NIL) pc += zel_get_s(i);
-        break;
-      case ZEL_OP_JUMP_KEEP_IF_SET:
-        if (top[-1].type != ZEL_TYPE_NIL)
-          pc += zel_get_s(i);
-        else
-          top--;
-        break;
-      case ZEL_OP_JUMP_KEEP_IF_NIL:
-        if (top[-1].type == ZEL_TYPE_NIL)
-          pc += zel_get_s(i);
-        else
-          top--;
-        break;
-      case ZEL_OP_JUMP:
-        pc += zel_get_s(i);
-        break;
-      case ZEL_OP_PUSH_NIL_SKIP:
-        (top++)->type = ZEL_TYPE_NIL;
-        pc++;
-        break;
-      case ZEL_OP_NUMERIC_LOOP_ENTER: {
-        if (!to_number(top - 1)) for_error(state, top, "`for' step must be a number");
-        if (!to_number(top - 2)) for_error(state, top, "`for' limit must be a number");
-        if (!to_number(top - 3)) for_error(state, top, "`for' initial value must be a number");
-        double start = top[-3].u.number, limit = top[-2].u.number, step = top[-1].u.number;
-        if (step > 0 ? start > limit : start < limit) {
-          top -= 3;
-          pc += zel_get_s(i);
-        }
-        break;
-      }
-      case ZEL_OP_NUMERIC_LOOP_STEP: {
-        if (top[-3].type != ZEL_TYPE_NUMBER) for_error(state, top, "`for' index must be a number");
-        // The limit and step were checked on entry; only forged code changes them.
-        if (top[-2].type != ZEL_TYPE_NUMBER) for_error(state, top, "`for' limit must be a number");
-        if (top[-1].type != ZEL_TYPE_NUMBER) for_error(state, top, "`for' step must be a number");
-        double step = top[-1].u.number;
-        double index = (top[-3].u.number += step);
-        if (step > 0 ? index > top[-2].u.number : index < top[-2].u.number)
-          top -= 3;
-        else
-          pc += zel_get_s(i);
-        break;
-      }
-      case ZEL_OP_TABLE_LOOP_ENTER: {
-        if (top[-1].type != ZEL_TYPE_TABLE) for_error(state, top, "`for' table must be a table");
-        state->top = top;
-        ZelNode* node = zel_table_next_node(state, top[-1].u.table, &zel_nil_object);
-        if (node) {
-          top[0] = node->key;
-          top[1] = node->value;
-          top += 2;
-        } else {
-          top--;
-          pc += zel_get_s(i);
-        }
-        break;
-      }
-      case ZEL_OP_TABLE_LOOP_STEP: {
-        state->top = top;
-        if (top[-3].type != ZEL_TYPE_TABLE) zel_raise_error(state, "`for' table must be a table");
-        ZelNode* node = zel_table_next_node(state, top[-3].u.table, top - 2);
-        if (node) {
-          top[-2] = node->key;
-          top[-1] = node->value;
-          pc += zel_get_s(i);
-        } else {
-          top -= 3;
-        }
-        break;
-      }
-      case ZEL_OP_MAKE_CLOSURE:
-        state->top = top;
-        zel_new_zel_closure(state, proto->protos[zel_get_a(i)], zel_get_b(i));
-        top = state->top;
-        zel_check_gc(state);
-        break;
-      default:
-        break;  // unknown opcodes do nothing
-    }
+  // Threaded dispatch: every instruction ends by fetching and jumping to the
+  // next one, which gives the branch predictor one jump per opcode to learn.
+#define ZEL_X_LABEL(name, mode, push, pop, taken) &&op_##name,
+  static void* const kDispatch[1 << SIZE_OP] = {
+      ZEL_OPCODES(ZEL_X_LABEL)
+      // Codes no opcode has: they do nothing.
+      &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+      &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown, &&op_unknown,
+      &&op_unknown};
+#undef ZEL_X_LABEL
+  static_assert(ZEL_OP_COUNT + 15 == 1 << SIZE_OP);
+#define ZEL_NEXT()                    \
+  do {                                \
+    i = *pc++;                        \
+    shown_pc = pc;                    \
+    if (state->line_hook) goto trace; \
+    goto* kDispatch[zel_get_op(i)];   \
+  } while (0)
+  ZelInstruction i;
+  ZEL_NEXT();
+  trace:
+  state->top = top;
+  trace_line(state, ci, call_mark, proto, static_cast<int>(pc - proto->code) - 1);
+  goto* kDispatch[zel_get_op(i)];
+  op_CODE_END:
+    state->top = top;
+    return top;
+  op_RETURN_FROM:
+    state->top = top;
+    return base + zel_get_u(i);
+  op_CALL_AT: {
+    state->top = top;
+    int results = zel_get_b(i);
+    zel_do_call(state, base + zel_get_a(i), results == ZEL_MULT_RET ? ZEL_ALL_RESULTS : results);
+    top = state->top;
+    ZEL_NEXT();
   }
+  op_CALL_AND_RETURN:
+    state->top = top;
+    zel_do_call(state, base + zel_get_a(i), ZEL_ALL_RESULTS);
+    return base + zel_get_b(i);
+  op_PUSH_NILS:
+    for (int n = zel_get_u(i); n > 0; n--) (top++)->type = ZEL_TYPE_NIL;
+    ZEL_NEXT();
+  op_DROP:
+    top -= zel_get_u(i);
+    ZEL_NEXT();
+  op_PUSH_SMALL_INT:
+    *top++ = number(zel_get_s(i));
+    ZEL_NEXT();
+  op_PUSH_STRING_CONST:
+    *top++ = string_value(strings[zel_get_u(i)]);
+    ZEL_NEXT();
+  op_PUSH_NUMBER_CONST:
+    *top++ = number(numbers[zel_get_u(i)]);
+    ZEL_NEXT();
+  op_PUSH_NEGATED_CONST:
+    *top++ = number(-numbers[zel_get_u(i)]);
+    ZEL_NEXT();
+  op_PUSH_UPVALUE_AT:
+    *top++ = closure->upvalues[zel_get_u(i)];
+    ZEL_NEXT();
+  op_PUSH_LOCAL:
+    *top++ = base[zel_get_u(i)];
+    ZEL_NEXT();
+  op_PUSH_GLOBAL: {
+    // In line while no "getglobal" method can apply to the value.
+    const ZelValue* value = zel_table_get_string(state->globals, strings[zel_get_u(i)]);
+    if (!zel_tag_method(state, zel_tag_of(value), ZEL_EVENT_GETGLOBAL)) {
+      *top++ = *value;
+      ZEL_NEXT();
+    }
+    state->top = top;
+    zel_get_global_value(state, strings[zel_get_u(i)], top);
+    top++;
+    ZEL_NEXT();
+  }
+  op_INDEX:
+    if (!index_in_line(top - 2, top - 1, top - 2)) {
+      state->top = top;
+      zel_index_value(state, top - 2, top - 1, top - 2);
+    }
+    top--;
+    ZEL_NEXT();
+  op_INDEX_BY_NAME: {
+    ZelValue key = string_value(strings[zel_get_u(i)]);
+    if (index_in_line(top - 1, &key, top - 1)) ZEL_NEXT();
+    state->top = top;
+    zel_index_value(state, top - 1, &key, top - 1);
+    ZEL_NEXT();
+  }
+  op_INDEX_BY_LOCAL:
+    if (index_in_line(top - 1, &base[zel_get_u(i)], top - 1)) ZEL_NEXT();
+    state->top = top;
+    zel_index_value(state, top - 1, &base[zel_get_u(i)], top - 1);
+    ZEL_NEXT();
+  op_METHOD_LOOKUP: {
+    ZelValue key = string_value(strings[zel_get_u(i)]);
+    *top = top[-1];
+    top++;
+    if (index_in_line(top - 2, &key, top - 2)) ZEL_NEXT();
+    state->top = top;
+    zel_index_value(state, top - 2, &key, top - 2);
+    ZEL_NEXT();
+  }
+  op_NEW_TABLE:
+    state->top = top;
+    zel_check_gc(state);
+    top->type = ZEL_TYPE_TABLE;
+    top->u.table = zel_table_new(state, zel_get_u(i));
+    top++;
+    ZEL_NEXT();
+  op_STORE_LOCAL:
+    base[zel_get_u(i)] = *--top;
+    ZEL_NEXT();
+  op_STORE_GLOBAL:
+    state->top = top;
+    zel_set_global_value(state, strings[zel_get_u(i)], top - 1);
+    top--;
+    ZEL_NEXT();
+  op_STORE_INDEXED: {
+    ZelValue* t = top - zel_get_a(i);
+    if (ZelNode* node = plain_node(t, t + 1)) {
+      node->value = top[-1];
+    } else {
+      state->top = top;
+      zel_store_value(state, t, t + 1, top - 1);
+    }
+    top -= zel_get_b(i);
+    ZEL_NEXT();
+  }
+  op_STORE_LIST_ITEMS: {
+    state->top = top;
+    int n = zel_get_b(i);
+    ZelValue* t = top - n - 1;
+    if (t->type != ZEL_TYPE_TABLE) zel_raise_error(state, "bad table constructor");
+    double first = static_cast<double>(zel_get_a(i)) * ZEL_LIST_GROUP;
+    for (int k = n; k > 0; k--) {
+      ZelValue key = number(first + k);
+      zel_table_store(state, t->u.table, &key, top - n + k - 1);
+    }
+    top -= n;
+    ZEL_NEXT();
+  }
+  op_STORE_RECORD_ITEMS: {
+    state->top = top;
+    int n = zel_get_u(i);
+    ZelValue* t = top - 2 * n - 1;
+    if (t->type != ZEL_TYPE_TABLE) zel_raise_error(state, "bad table constructor");
+    for (; n > 0; n--) {
+      zel_table_store(state, t->u.table, top - 2, top - 1);
+      top -= 2;
+      state->top = top;
+    }
+    ZEL_NEXT();
+  }
+  op_ARITH_ADD:
+    if (both_numbers(top))
+      top[-2].u.number = top[-2].u.number + top[-1].u.number;
+    else
+      arith(state, top, ZEL_EVENT_ADD);
+    top--;
+    ZEL_NEXT();
+  op_ARITH_SUB:
+    if (both_numbers(top))
+      top[-2].u.number = top[-2].u.number - top[-1].u.number;
+    else
+      arith(state, top, ZEL_EVENT_SUB);
+    top--;
+    ZEL_NEXT();
+  op_ARITH_MUL:
+    if (both_numbers(top))
+      top[-2].u.number = top[-2].u.number * top[-1].u.number;
+    else
+      arith(state, top, ZEL_EVENT_MUL);
+    top--;
+    ZEL_NEXT();
+  op_ARITH_DIV:
+    if (both_numbers(top))
+      top[-2].u.number = top[-2].u.number / top[-1].u.number;
+    else
+      arith(state, top, ZEL_EVENT_DIV);
+    top--;
+    ZEL_NEXT();
+  op_ARITH_ADD_CONST:
+    if (to_number(top - 1)) {
+      top[-1].u.number += zel_get_s(i);
+    } else {
+      *top = number(zel_get_s(i));
+      state->top = top + 1;
+      if (!zel_arith_tag_method(state, top - 1, top, ZEL_EVENT_ADD, top - 1)) zel_arith_error(state, top - 1, top);
+    }
+    ZEL_NEXT();
+  op_ARITH_POW:
+    state->top = top;
+    if (!zel_arith_tag_method(state, top - 2, top - 1, ZEL_EVENT_POW, top - 2))
+      zel_raise_error(state, "undefined operation");
+    top--;
+    ZEL_NEXT();
+  op_JOIN:
+    state->top = top;
+    zel_concat_values(state, zel_get_u(i));
+    top = state->top;
+    zel_check_gc(state);
+    ZEL_NEXT();
+  op_NEGATE:
+    if (to_number(top - 1)) {
+      top[-1].u.number = -top[-1].u.number;
+    } else {
+      top->type = ZEL_TYPE_NIL;
+      state->top = top + 1;
+      if (!zel_arith_tag_method(state, top - 1, top, ZEL_EVENT_UNM, top - 1)) zel_arith_error(state, top - 1, top);
+    }
+    ZEL_NEXT();
+  op_LOGICAL_NOT:
+    if (top[-1].type == ZEL_TYPE_NIL)
+      top[-1] = number(1);
+    else
+      top[-1].type = ZEL_TYPE_NIL;
+    ZEL_NEXT();
+  op_JUMP_IF_NE:
+    top -= 2;
+    if (!zel_raw_equal(top, top + 1)) pc += zel_get_s(i);
+    ZEL_NEXT();
+  op_JUMP_IF_EQ:
+    top -= 2;
+    if (zel_raw_equal(top, top + 1)) pc += zel_get_s(i);
+    ZEL_NEXT();
+  op_JUMP_IF_LT:
+  op_JUMP_IF_LE:
+  op_JUMP_IF_GT:
+  op_JUMP_IF_GE: {
+    state->top = top;
+    bool jump = comparison_holds(state, zel_get_op(i), top - 2, top - 1);
+    top -= 2;
+    if (jump) pc += zel_get_s(i);
+    ZEL_NEXT();
+  }
+  op_POP_JUMP_IF_SET:
+    if ((--top)->type != ZEL_TYPE_NIL) pc += zel_get_s(i);
+    ZEL_NEXT();
+  op_POP_JUMP_IF_NIL:
+    if ((--top)->type == ZEL_TYPE_NIL) pc += zel_get_s(i);
+    ZEL_NEXT();
+  op_JUMP_KEEP_IF_SET:
+    if (top[-1].type != ZEL_TYPE_NIL)
+      pc += zel_get_s(i);
+    else
+      top--;
+    ZEL_NEXT();
+  op_JUMP_KEEP_IF_NIL:
+    if (top[-1].type == ZEL_TYPE_NIL)
+      pc += zel_get_s(i);
+    else
+      top--;
+    ZEL_NEXT();
+  op_JUMP:
+    pc += zel_get_s(i);
+    ZEL_NEXT();
+  op_PUSH_NIL_SKIP:
+    (top++)->type = ZEL_TYPE_NIL;
+    pc++;
+    ZEL_NEXT();
+  op_NUMERIC_LOOP_ENTER: {
+    if (!to_number(top - 1)) for_error(state, top, "`for' step must be a number");
+    if (!to_number(top - 2)) for_error(state, top, "`for' limit must be a number");
+    if (!to_number(top - 3)) for_error(state, top, "`for' initial value must be a number");
+    double start = top[-3].u.number, limit = top[-2].u.number, step = top[-1].u.number;
+    if (step > 0 ? start > limit : start < limit) {
+      top -= 3;
+      pc += zel_get_s(i);
+    }
+    ZEL_NEXT();
+  }
+  op_NUMERIC_LOOP_STEP: {
+    if (top[-3].type != ZEL_TYPE_NUMBER) for_error(state, top, "`for' index must be a number");
+    // The limit and step were checked on entry; only forged code changes them.
+    if (top[-2].type != ZEL_TYPE_NUMBER) for_error(state, top, "`for' limit must be a number");
+    if (top[-1].type != ZEL_TYPE_NUMBER) for_error(state, top, "`for' step must be a number");
+    double step = top[-1].u.number;
+    double index = (top[-3].u.number += step);
+    if (step > 0 ? index > top[-2].u.number : index < top[-2].u.number)
+      top -= 3;
+    else
+      pc += zel_get_s(i);
+    ZEL_NEXT();
+  }
+  op_TABLE_LOOP_ENTER: {
+    if (top[-1].type != ZEL_TYPE_TABLE) for_error(state, top, "`for' table must be a table");
+    state->top = top;
+    ZelNode* node = zel_table_next_node(state, top[-1].u.table, &zel_nil_object);
+    if (node) {
+      top[0] = node->key;
+      top[1] = node->value;
+      top += 2;
+    } else {
+      top--;
+      pc += zel_get_s(i);
+    }
+    ZEL_NEXT();
+  }
+  op_TABLE_LOOP_STEP: {
+    state->top = top;
+    if (top[-3].type != ZEL_TYPE_TABLE) zel_raise_error(state, "`for' table must be a table");
+    ZelNode* node = zel_table_next_node(state, top[-3].u.table, top - 2);
+    if (node) {
+      top[-2] = node->key;
+      top[-1] = node->value;
+      pc += zel_get_s(i);
+    } else {
+      top -= 3;
+    }
+    ZEL_NEXT();
+  }
+  op_MAKE_CLOSURE:
+    state->top = top;
+    zel_new_zel_closure(state, proto->protos[zel_get_a(i)], zel_get_b(i));
+    top = state->top;
+    zel_check_gc(state);
+    ZEL_NEXT();
+  op_unknown:
+  ZEL_NEXT();
+#undef ZEL_NEXT
 }

@@ -154,24 +154,26 @@ void zel_concat_values(ZelState* state, int total) {
         n++;
       }
       if (bound > ZEL_MAX_BLOCK) zel_raise_error(state, "string size overflow");
-      ZelString* joined = strings_only ? zel_string_reserve(state, static_cast<size_t>(bound)) : nullptr;
-      if (!joined) zel_buffer_reserve(state, static_cast<size_t>(bound));
-      char* out = joined ? zel_string_text(joined) : state->buffer;
-      size_t at = 0;
-      for (int i = n; i > 0; i--) {
-        const ZelValue* v = top - i;
-        if (v->type == ZEL_TYPE_NUMBER) {
-          char text[32];
-          size_t length = zel_format_number(v->u.number, text);
-          std::memcpy(out + at, text, length);
-          at += length;
-        } else {
-          std::memcpy(out + at, zel_string_text(v->u.string), v->u.string->length);
-          at += v->u.string->length;
+      if (strings_only) {
+        (top - n)->u.string = zel_string_join(state, top - n, n, static_cast<size_t>(bound));
+      } else {
+        zel_buffer_reserve(state, static_cast<size_t>(bound));
+        size_t at = 0;
+        for (int i = n; i > 0; i--) {
+          const ZelValue* v = top - i;
+          if (v->type == ZEL_TYPE_NUMBER) {
+            char text[32];
+            size_t length = zel_format_number(v->u.number, text);
+            std::memcpy(state->buffer + at, text, length);
+            at += length;
+          } else {
+            std::memcpy(state->buffer + at, zel_string_text(v->u.string), v->u.string->length);
+            at += v->u.string->length;
+          }
         }
+        (top - n)->u.string = zel_string_new(state, state->buffer, at);
       }
       (top - n)->type = ZEL_TYPE_STRING;
-      (top - n)->u.string = joined ? zel_string_adopt(state, joined) : zel_string_new(state, state->buffer, at);
     }
     total -= n - 1;
     state->top -= n - 1;

@@ -234,3 +234,59 @@ TEST_F(RuntimeTest, ThresholdDrivesCollections) {
   EXPECT_GT(collections, 0);
   EXPECT_LT(state->used_bytes, 4 * base);
 }
+
+// Records freed by a collection are reused for later ones of the same size
+// class: strings of lengths on both sides of every size step (records of
+// 256 bytes, 64 KiB, and the string header's 48 bytes before them) keep
+// their bytes through rounds of garbage, and strings joined from pieces are
+// the very records of equal strings already there.
+TEST_F(RuntimeTest, RecycledRecordsKeepStringsIntact) {
+  const size_t kLengths[] = {0, 1, 15, 16, 17, 206, 207, 208, 209, 400, 463, 464, 465, 4000, 65486, 65487, 65488, 100000};
+  auto text = [](size_t length, int round) {
+    std::string s(length, '\0');
+    for (size_t k = 0; k < length; k++) s[k] = static_cast<char>('a' + (k * 7 + length + static_cast<size_t>(round)) % 26);
+    return s;
+  };
+  ASSERT_EQ(run(state, [&] {
+              zel_new_table(state);  // index 1: the strings kept
+              int slot = 0;
+              for (int round = 0; round < 4; round++) {
+                for (size_t length : kLengths) {
+                  std::string kept = text(length, round);
+                  zel_push_lstring(state, kept.data(), kept.size());
+                  zel_raw_set_index(state, 1, ++slot);
+                  std::string garbage = text(length, round + 100);
+                  zel_push_lstring(state, garbage.data(), garbage.size());
+                  zel_set_top(state, 1);
+                }
+                zel_collect_garbage(state);
+              }
+              slot = 0;
+              for (int round = 0; round < 4; round++) {
+                for (size_t length : kLengths) {
+                  std::string expected = text(length, round);
+                  zel_raw_get_index(state, 1, ++slot);
+                  ASSERT_EQ(zel_string_length(state, -1), length);
+                  EXPECT_EQ(std::string(zel_to_string(state, -1), length), expected) << "length " << length;
+                  // The same bytes joined from two pieces: the same record.
+                  zel_push_lstring(state, expected.data(), length / 2);
+                  zel_push_lstring(state, expected.data() + length / 2, length - length / 2);
+                  zel_concat(state, 2);
+                  EXPECT_TRUE(zel_equal_at(state, -1, -2)) << "length " << length;
+                  // Only the last byte differs: past 63 bytes the hash is the
+                  // same, yet the join makes a new record.
+                  if (length > 0) {
+                    std::string changed = expected;
+                    changed.back() = '#';
+                    zel_push_lstring(state, changed.data(), length - 1);
+                    zel_push_string(state, "#");
+                    zel_concat(state, 2);
+                    EXPECT_EQ(std::string(zel_to_string(state, -1), length), changed);
+                    EXPECT_FALSE(zel_equal_at(state, -1, -2)) << "length " << length;
+                  }
+                  zel_set_top(state, 1);
+                }
+              }
+            }),
+            ZEL_OK);
+}
