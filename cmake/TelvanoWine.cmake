@@ -121,11 +121,21 @@ function(telvano_add_wine_tests library)
       TELVANO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
       TELVANO_TEST_WORK_DIR="${work}")
     file(MAKE_DIRECTORY ${work})
-    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${work})
-    set_tests_properties(${target} PROPERTIES
-      LABELS wine
-      TIMEOUT 60
-      RESOURCE_LOCK wine_display
-      ENVIRONMENT "${TELVANO_WINE_ENVIRONMENT}")
+    telvano_wine_test_run(${target} ${target})
   endforeach()
+endfunction()
+
+# telvano_wine_test_run(<test name> <program> [ARGS ...] [ENVIRONMENT ...])
+#   One run of a Wine test program, in its work folder, on the test
+#   command's display; ENVIRONMENT adds to the Wine programs' environment.
+function(telvano_wine_test_run name program)
+  cmake_parse_arguments(ARG "" "" "ARGS;ENVIRONMENT" ${ARGN})
+  set(environment ${TELVANO_WINE_ENVIRONMENT} ${ARG_ENVIRONMENT})
+  add_test(NAME ${name} COMMAND ${program} ${ARG_ARGS}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${program}.work)
+  set_tests_properties(${name} PROPERTIES
+    LABELS wine
+    TIMEOUT 60
+    RESOURCE_LOCK wine_display
+    ENVIRONMENT "${environment}")
 endfunction()

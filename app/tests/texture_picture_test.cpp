@@ -7,25 +7,16 @@
 #include <vector>
 
 #include "app/texture_picture.h"
-#include "zm/zm_wholeimage.h"
+#include "app/tests/gradient_bmp.h"
 
 namespace {
 
 std::string workFile(const std::string& name) { return std::string(TELVANO_TEST_WORK_DIR) + "/" + name; }
 
-// A BMP of width x height whose pixel (x, y) is (x, y, x + y) mod 256.
+// The gradient picture of that size, in the work folder.
 std::string writeGradient(int width, int height) {
   const std::string name = workFile(std::to_string(width) + "x" + std::to_string(height) + ".bmp");
-  std::vector<unsigned char> planes[3];
-  for (auto& p : planes) p.resize(size_t(width) * size_t(height));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const size_t i = size_t(y) * size_t(width) + size_t(x);
-      planes[0][i] = uint8_t(x), planes[1][i] = uint8_t(y), planes[2][i] = uint8_t(x + y);
-    }
-  EXPECT_EQ(zmSaveImageRgb(width, height, ZM_FORMAT_BMP, planes[0].data(), planes[1].data(),
-                           planes[2].data(), name.c_str()),
-            0);
+  EXPECT_TRUE(apptest::writeGradientBmp(name, width, height));
   return name;
 }
 

@@ -163,10 +163,6 @@ void create_reference_dialog() {
   refpoint_dialog = KuxDialog(
       KuxVbox(KuxHbox(KuxFill(), refpoint_canvas, KuxFill(), nullptr), KuxFill(),
               KuxHbox(KuxFill(), ok, KuxFill(), cancel, KuxFill(), nullptr), KuxFill(), nullptr));
-  KuxSetAttribute(refpoint_dialog, "TITLE", "Field Reference Points");
-  KuxSetAttribute(refpoint_dialog, "RESIZE", "NO");
-  KuxSetAttribute(refpoint_dialog, "MINBOX", "NO");
-  KuxSetAttribute(refpoint_dialog, "MAXBOX", "NO");
-  KuxSetAttribute(refpoint_dialog, "CLOSE_CB", "close_refpto_cb");
-  KuxSetAttribute(refpoint_dialog, "BUTTON_CB", "button_refpto_cb");
+  KuxSetAttributes(refpoint_dialog, "TITLE=\"Field Reference Points\", RESIZE=NO, MINBOX=NO, MAXBOX=NO, "
+                                    "CLOSE_CB=close_refpto_cb, BUTTON_CB=button_refpto_cb");
 }

@@ -173,14 +173,23 @@ int read_scene_pixels(int width, int height, unsigned char* rgb) {
   return read ? 1 : 0;
 }
 
-int gerarmod_cb(KuxElement*) {
-  if (!image_loaded) return KUX_DEFAULT;
-  openWindow(scene_window, "3D Scene");
-  if (!update_camera()) return KUX_DEFAULT;
-  init_scene_gl();
+namespace {
+
+// Opens the window, fits the camera and draws the scene there; no more
+// than the window when no camera fits.
+void showScene(const SceneWindow& window, const char* title, void (*setUp)(), void (*redraw)()) {
+  openWindow(window, title);
+  if (!update_camera()) return;
+  setUp();
   InteractionMode = kModeNone;
   scene_ready = 1;
-  redraw_scene_window();
+  redraw();
+}
+
+}  // namespace
+
+int gerarmod_cb(KuxElement*) {
+  if (image_loaded) showScene(scene_window, "3D Scene", init_scene_gl, redraw_scene_window);
   return KUX_DEFAULT;
 }
 
@@ -192,12 +201,7 @@ int gerarmodstr_cb(KuxElement*) {
     KuxMessage("Error", error ? error : "Stereo not implemented");
     return KUX_DEFAULT;
   }
-  openWindow(stereo_window, "3D Stereo Scene");
-  if (!update_camera()) return KUX_DEFAULT;
-  init_stereo_gl();
-  InteractionMode = kModeNone;
-  scene_ready = 1;
-  redraw_stereo_window();
+  showScene(stereo_window, "3D Stereo Scene", init_stereo_gl, redraw_stereo_window);
   return KUX_DEFAULT;
 }
 

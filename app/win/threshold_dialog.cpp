@@ -95,11 +95,8 @@ void create_log_dialog() {
       nullptr));
   log_dialog = KuxDialog(KuxVbox(KuxHbox(frame, nullptr),
                                  KuxHbox(KuxFill(), ok, cancel, KuxFill(), nullptr), nullptr));
-  KuxStoreAttribute(log_dialog, "MAXBOX", "NO");
-  KuxStoreAttribute(log_dialog, "RESIZE", "NO");
-  KuxStoreAttribute(log_dialog, "BUTTON_CB", "buttonlaplac_cb");
-  KuxStoreAttribute(log_dialog, "CLOSE_CB", "closelaplac_cb");
-  KuxStoreAttribute(log_dialog, "TITLE", "Laplacian of Gaussian");
+  KuxSetAttributes(log_dialog, "MAXBOX=NO, RESIZE=NO, BUTTON_CB=buttonlaplac_cb, CLOSE_CB=closelaplac_cb, "
+                               "TITLE=\"Laplacian of Gaussian\"");
   KuxMap(log_dialog);
 }
 

@@ -89,13 +89,9 @@ void create_main_window() {
   KuxSetAttribute(main_canvas, "RASTERSIZE", "320x240");
   KuxSetAttribute(main_canvas, "BORDER", "NO");
   main_dialog = KuxDialog(vbox(fill(), centred(main_canvas), fill()));
-  KuxSetAttribute(main_dialog, "RESIZE", "NO");
-  KuxSetAttribute(main_dialog, "MAXBOX", "NO");
-  KuxSetAttribute(main_dialog, "MENU", "mainMenu");
-  // Inherited by the canvas: clicks on the picture reach button_cb.
-  KuxSetAttribute(main_dialog, "BUTTON_CB", "button_cb");
-  KuxSetAttribute(main_dialog, "CLOSE_CB", "close_cb");
-  KuxSetAttribute(main_dialog, "TITLE", "Telvano");
+  // BUTTON_CB is inherited by the canvas: clicks on the picture reach button_cb.
+  KuxSetAttributes(main_dialog,
+                   "RESIZE=NO, MAXBOX=NO, MENU=mainMenu, BUTTON_CB=button_cb, CLOSE_CB=close_cb, TITLE=Telvano");
   KuxMap(main_dialog);
 }
 

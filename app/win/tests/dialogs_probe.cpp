@@ -1,5 +1,6 @@
 // Win32 side of the dialog tests.
 #include "dialogs_probe.h"
+#include "x11_probe.h"
 
 #include <windows.h>
 #include <GL/gl.h>
@@ -81,31 +82,6 @@ Point clientSize(void* w) {
 
 namespace {
 
-// Output of a shell command.
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, got);
-    pclose(p);
-  }
-  return out;
-}
-
-// The X window Wine renders an OpenGL child window of that size into.
-std::string glWindowId(int width, int height) {
-  char pattern[64];
-  snprintf(pattern, sizeof pattern, " %dx%d+0+0  +-1+-1", width, height);
-  std::string tree = commandOutput("xwininfo -root -tree 2>/dev/null");
-  size_t at = tree.find(pattern);
-  if (at == std::string::npos) return {};
-  size_t line = tree.rfind('\n', at);
-  size_t id = tree.find("0x", line == std::string::npos ? 0 : line);
-  size_t end = tree.find(' ', id);
-  return id < at ? tree.substr(id, end - id) : std::string{};
-}
-
 // An X window dump (xwd's format: a header of big-endian 32-bit fields,
 // the window name, the colour map, then the rows) of 32-bit true-colour
 // pixels, as RGB; width 0 when it is not one.
@@ -139,7 +115,11 @@ Dump fromXwd(const std::string& dump) {
   return out;
 }
 
-Dump dumpOf(const std::string& id) { return fromXwd(commandOutput("xwd -silent -id " + id + " 2>/dev/null")); }
+Dump dumpOf(unsigned long id) {
+  char command[64];
+  snprintf(command, sizeof command, "xwd -silent -id 0x%lx 2>/dev/null", id);
+  return fromXwd(x11probe::commandOutput(command));
+}
 
 // The width x height rectangle of the dump at (left, top); parts outside it black.
 std::vector<uint8_t> crop(const Dump& d, int left, int top, int width, int height) {
@@ -171,9 +151,12 @@ std::vector<uint8_t> grabGL(void* canvas, const std::string& path) {
   // Each command forks this large process: the X window found for a canvas
   // is kept.
   static void* known;
-  static std::string id;
-  if (canvas != known || id.empty()) id = glWindowId(size.x, size.y), known = canvas;
-  if (id.empty()) return {};
+  static unsigned long id;
+  if (canvas != known || !id) {
+    const std::vector<unsigned long> ids = x11probe::glWindowIds(size.x, size.y);
+    id = ids.empty() ? 0 : ids.front(), known = canvas;
+  }
+  if (!id) return {};
   // The X window lies at (-1, -1): the dump lacks the first row and column.
   Dump d = dumpOf(id);
   if (!d.width) return {};
@@ -185,11 +168,9 @@ std::vector<uint8_t> grabGL(void* canvas, const std::string& path) {
 std::vector<uint8_t> grabClient(void* w, const std::string& path) {
   GdiFlush();
   HWND top = GetAncestor(hwnd(w), GA_ROOT);
-  auto xid = reinterpret_cast<uintptr_t>(GetPropA(top, "__wine_x11_whole_window"));
+  auto xid = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(GetPropA(top, "__wine_x11_whole_window")));
   if (!xid) return {};
-  char id[32];
-  snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(xid));
-  Dump d = dumpOf(id);
+  Dump d = dumpOf(xid);
   if (!d.width) return {};
   RECT frame{};
   GetWindowRect(top, &frame);

@@ -1,8 +1,10 @@
 #include "shell_probe.h"
+#include "x11_probe.h"
 
 #include <windows.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace shell_probe {
@@ -162,32 +164,11 @@ std::vector<unsigned char> readBackBuffer(int width, int height) {
 
 unsigned long windowStyle(void* window) { return GetWindowLongA(hwnd(window), GWL_STYLE); }
 
-namespace {
-
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, got);
-    pclose(p);
-  }
-  return out;
-}
-
-}  // namespace
 
 std::vector<unsigned char> grabFirstGLCanvas(void* canvas) {
   const Rect client = screenRect(canvas);
-  char pattern[64];
-  snprintf(pattern, sizeof pattern, " %dx%d+0+0  +-1+-1", client.width, client.height);
-  const std::string tree = commandOutput("xwininfo -root -tree 2>/dev/null");
-  unsigned long first = 0;
-  for (size_t at = tree.find(pattern); at != std::string::npos; at = tree.find(pattern, at + 1)) {
-    const size_t id = tree.find("0x", tree.rfind('\n', at) + 1);
-    const unsigned long value = std::stoul(tree.substr(id, tree.find(' ', id) - id), nullptr, 16);
-    if (!first || value < first) first = value;
-  }
+  const std::vector<unsigned long> ids = x11probe::glWindowIds(client.width, client.height);
+  const unsigned long first = ids.empty() ? 0 : *std::min_element(ids.begin(), ids.end());
   if (!first) return {};
   // Its first row and column lie off screen: the dump lacks them.
   char command[256];
@@ -195,7 +176,7 @@ std::vector<unsigned char> grabFirstGLCanvas(void* canvas) {
            "xwd -silent -id 0x%lx 2>/dev/null | convert xwd:- -gravity southeast -background black "
            "-extent %dx%d -depth 8 rgb:- 2>/dev/null",
            first, client.width, client.height);
-  const std::string rgb = commandOutput(command);
+  const std::string rgb = x11probe::commandOutput(command);
   if (rgb.size() != size_t(client.width) * size_t(client.height) * 3) return {};
   return std::vector<unsigned char>(rgb.begin(), rgb.end());
 }

@@ -213,57 +213,61 @@ TEST_F(KuxwinModal, AlarmReturnsTheChosenButton) {
   EXPECT_FALSE(script.timedOut);
 }
 
-TEST_F(KuxwinModal, ScanfTypedIntoItsFields) {
+// The data-entry dialog for count 7 and factor 1.5, answered by the script:
+// each script turns count into 72 or 729 and factor into 3, then confirms.
+struct ScanfAnswer {
+  int result, count;
+  float factor;
+};
+ScanfAnswer scanfAnswered(std::vector<Script::Step> steps) {
   int count = 7;
   float factor = 1.5f;
-  startScript({
-      {after(300), [] { tap(vk::End); type("2"); }},  // "72"
-      {after(100), [] { tap(vk::Tab); }},
-      {after(100), [] { setSelection(input::focus(), 0, -1); tap(vk::Back); type("3"); }},
-      {after(100), [] { tap(vk::Tab); tap(vk::Space); }},  // the OK button
-  });
+  startScript(std::move(steps));
   int result = KuxScanf("values\ncount %5.5%d\nfactor %10.10%f\n", &count, &factor);
   stopScript();
   EXPECT_FALSE(script.timedOut);
-  EXPECT_EQ(result, 2);
-  EXPECT_EQ(count, 72);
-  EXPECT_FLOAT_EQ(factor, 3.0f);
+  return {result, count, factor};
+}
+
+void replaceFocusedText(const char* text) {
+  setSelection(input::focus(), 0, -1);
+  tap(vk::Back);
+  type(text);
+}
+
+TEST_F(KuxwinModal, ScanfTypedIntoItsFields) {
+  ScanfAnswer a = scanfAnswered({
+      {after(300), [] { tap(vk::End); type("2"); }},  // "72"
+      {after(100), [] { tap(vk::Tab); }},
+      {after(100), [] { replaceFocusedText("3"); }},
+      {after(100), [] { tap(vk::Tab); tap(vk::Space); }},  // the OK button
+  });
+  EXPECT_EQ(a.result, 2);
+  EXPECT_EQ(a.count, 72);
+  EXPECT_FLOAT_EQ(a.factor, 3.0f);
 }
 
 // Enter in a field goes on to the next field, as Tab does; on the OK button
-// it confirms.
-TEST_F(KuxwinModal, ScanfEnterMovesToTheNextField) {
-  int count = 7;
-  float factor = 1.5f;
-  startScript({
+// it confirms. Down goes on too, and Up back to the field before.
+TEST_F(KuxwinModal, ScanfEnterUpAndDownMoveBetweenFields) {
+  ScanfAnswer enter = scanfAnswered({
       {after(300), [] { tap(vk::End); type("2"); tap(vk::Return); }},  // "72", on to factor
-      {after(100), [] { setSelection(input::focus(), 0, -1); tap(vk::Back); type("3"); tap(vk::Return); }},
+      {after(100), [] { replaceFocusedText("3"); tap(vk::Return); }},
       {after(100), [] { tap(vk::Return); }},  // the OK button
   });
-  int result = KuxScanf("values\ncount %5.5%d\nfactor %10.10%f\n", &count, &factor);
-  stopScript();
-  EXPECT_FALSE(script.timedOut);
-  EXPECT_EQ(result, 2);
-  EXPECT_EQ(count, 72);
-  EXPECT_FLOAT_EQ(factor, 3.0f);
-}
+  EXPECT_EQ(enter.result, 2);
+  EXPECT_EQ(enter.count, 72);
+  EXPECT_FLOAT_EQ(enter.factor, 3.0f);
 
-// Down goes on to the next field and Up back to the one before.
-TEST_F(KuxwinModal, ScanfUpAndDownMoveBetweenFields) {
-  int count = 7;
-  float factor = 1.5f;
-  startScript({
+  ScanfAnswer arrows = scanfAnswered({
       {after(300), [] { tap(vk::End); type("2"); tap(vk::Down); }},  // "72", on to factor
-      {after(100), [] { setSelection(input::focus(), 0, -1); tap(vk::Back); type("3"); tap(vk::Up); }},
+      {after(100), [] { replaceFocusedText("3"); tap(vk::Up); }},
       {after(100), [] { tap(vk::End); type("9"); tap(vk::Down); tap(vk::Down); }},  // "729", then OK
       {after(100), [] { tap(vk::Space); }},
   });
-  int result = KuxScanf("values\ncount %5.5%d\nfactor %10.10%f\n", &count, &factor);
-  stopScript();
-  EXPECT_FALSE(script.timedOut);
-  EXPECT_EQ(result, 2);
-  EXPECT_EQ(count, 729);
-  EXPECT_FLOAT_EQ(factor, 3.0f);
+  EXPECT_EQ(arrows.result, 2);
+  EXPECT_EQ(arrows.count, 729);
+  EXPECT_FLOAT_EQ(arrows.factor, 3.0f);
 }
 
 TEST_F(KuxwinModal, ListDialogClosesOnADoubleSelection) {
