@@ -51,8 +51,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the Wine prefix $WINEPREFIX (once, about 15 seconds)" >&2
   "$WINELOADER" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
-  # Windows drawn straight to X, so the OpenGL canvases show.
-  "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v ClientSideGraphics /d N /f >/dev/null 2>&1
+fi
+# Prefixes made by earlier versions drew windows straight to X, which leaves
+# dialog controls unpainted; Wine's default draws them.
+if grep -q '"ClientSideGraphics"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  "$WINELOADER" reg delete 'HKCU\Software\Wine\X11 Driver' /v ClientSideGraphics /f >/dev/null 2>&1
   "$wineserver" -w
 fi
 

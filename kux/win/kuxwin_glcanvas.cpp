@@ -1,5 +1,11 @@
-// The "glcanvas" class: a canvas whose window carries an OpenGL rendering
-// context with a pixel format chosen from its attributes.
+// The "glcanvas" class: a canvas with an OpenGL rendering context whose
+// pixel format is chosen from its attributes.
+//
+// The context draws into a hidden window of the canvas's size, and each swap
+// puts the picture on the canvas with GDI. Wine renders an OpenGL child
+// window into an off-screen X window that it does not show on a virtual
+// display, and drawing the dialogs straight to X to avoid that leaves their
+// controls unpainted; a plain GDI canvas shows in either mode.
 #include <windows.h>
 #include <GL/gl.h>
 
@@ -21,6 +27,7 @@ constexpr char kDataName[] = "_KUX_GL_INT_DATA";
 
 // What one glcanvas holds from its map to its unmap.
 struct KuxGLData {
+  HWND drawable;  // hidden, the context's window
   HDC deviceContext;
   HGLRC renderingContext;
   HPALETTE palette;  // colour-index canvases only
@@ -79,10 +86,49 @@ HPALETTE makePalette(HDC dc, int colorBits) {
   return palette;
 }
 
+constexpr char kDrawableClass[] = "KuxGLDrawable";
+
+SIZE clientSize(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  return {r.right > 0 ? r.right : 1, r.bottom > 0 ? r.bottom : 1};
+}
+
+// A hidden popup of the canvas's client size, with a device context of its
+// own as pixel formats want.
+HWND createDrawable(HWND canvas) {
+  static const ATOM registered = [] {
+    WNDCLASSA c{};
+    c.style = CS_OWNDC;
+    c.lpfnWndProc = DefWindowProcA;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = kDrawableClass;
+    return RegisterClassA(&c);
+  }();
+  if (!registered) return nullptr;
+  SIZE size = clientSize(canvas);
+  return CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kDrawableClass, "", WS_POPUP, 0, 0, size.cx,
+                         size.cy, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+// The drawable follows the canvas's size; checked whenever the context is
+// made current, so the default resize's viewport matches it.
+void fitDrawable(KuxElement* e, KuxGLData* data) {
+  SIZE want = clientSize(kuxwinWindow(e)), have = clientSize(data->drawable);
+  if (want.cx != have.cx || want.cy != have.cy)
+    SetWindowPos(data->drawable, nullptr, 0, 0, want.cx, want.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
 // 1 when the canvas got its context, else 0 with ERROR or a message.
 int setPixelFormat(KuxElement* e, KuxGLData* data) {
   PIXELFORMATDESCRIPTOR pfd = descriptorOf(e);
-  data->deviceContext = GetDC(kuxwinWindow(e));
+  data->drawable = createDrawable(kuxwinWindow(e));
+  if (!data->drawable) {
+    KuxSetAttribute(e, "ERROR", "Generic Error");
+    return 0;
+  }
+  data->deviceContext = GetDC(data->drawable);
   int format = ChoosePixelFormat(data->deviceContext, &pfd);
   if (format == 0) {
     fputs("No appropriate pixel format\n", stderr);
@@ -130,7 +176,8 @@ void unmap(KuxElement* e) {
     wglDeleteContext(data->renderingContext);
   }
   if (data->palette) DeleteObject(data->palette);
-  if (data->deviceContext) ReleaseDC(kuxwinWindow(e), data->deviceContext);
+  if (data->deviceContext) ReleaseDC(data->drawable, data->deviceContext);
+  if (data->drawable) DestroyWindow(data->drawable);
   freeData(e);
 }
 
@@ -161,18 +208,22 @@ KuxElement* KuxGLCanvas(const char* action) {
 }
 
 void KuxGLMakeCurrent(KuxElement* e) {
-  if (KuxGLData* data = dataOf(e)) wglMakeCurrent(data->deviceContext, data->renderingContext);
+  KuxGLData* data = dataOf(e);
+  if (!data || !data->renderingContext) return;
+  fitDrawable(e, data);
+  wglMakeCurrent(data->deviceContext, data->renderingContext);
 }
 
 namespace {
 
-// The back buffer as 32-bit BGRA rows, bottom row first; empty unless the
-// canvas's context is current and double-buffered.
-std::vector<unsigned char> readBackBuffer(KuxGLData* data, int width, int height) {
+// The picture drawn, as 32-bit BGRA rows, bottom row first: the back buffer
+// of a double-buffered context, else the front one. Empty unless the
+// canvas's context is current.
+std::vector<unsigned char> readPicture(KuxGLData* data, int width, int height) {
   GLboolean doubleBuffered = GL_FALSE;
   if (wglGetCurrentContext() != data->renderingContext || width <= 0 || height <= 0) return {};
   glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
-  if (!doubleBuffered) return {};
+  if (!doubleBuffered) glFinish();
   std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
   GLint readBuffer = GL_BACK;
   glGetIntegerv(GL_READ_BUFFER, &readBuffer);
@@ -181,7 +232,7 @@ std::vector<unsigned char> readBackBuffer(KuxGLData* data, int width, int height
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelStorei(GL_PACK_SKIP_ROWS, 0);
   glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  glReadBuffer(GL_BACK);
+  glReadBuffer(doubleBuffered ? GL_BACK : GL_FRONT);
   glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels.data());
   glReadBuffer(static_cast<GLenum>(readBuffer));
   glPopClientAttrib();
@@ -190,36 +241,25 @@ std::vector<unsigned char> readBackBuffer(KuxGLData* data, int width, int height
 
 }  // namespace
 
-// Wine renders an OpenGL child window into an off-screen X window and does
-// not copy it into the dialog here: the canvas would stay black. So the
-// picture is also put on the dialog with GDI at the canvas's place, read from
-// the back buffer before the swap leaves it undefined. (The canvas's own DC
-// draws into that off-screen window, and Wine's client-side window surfaces
-// clip the place away: the run command's and the tests' Wine prefixes turn
-// them off.)
+// The back buffer is read before the swap, which leaves it undefined.
 void KuxGLSwapBuffers(KuxElement* e) {
   KuxGLData* data = dataOf(e);
-  if (!data) return;
-  HWND window = kuxwinWindow(e);
-  RECT client{};
-  GetClientRect(window, &client);
-  std::vector<unsigned char> pixels = readBackBuffer(data, client.right, client.bottom);
+  if (!data || !data->renderingContext) return;
+  SIZE size = clientSize(data->drawable);
+  std::vector<unsigned char> pixels = readPicture(data, size.cx, size.cy);
   SwapBuffers(data->deviceContext);
   if (pixels.empty()) return;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = client.right;
-  info.bmiHeader.biHeight = client.bottom;  // bottom-up, as OpenGL reads
+  info.bmiHeader.biWidth = size.cx;
+  info.bmiHeader.biHeight = size.cy;  // bottom-up, as OpenGL reads
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  HWND parent = GetAncestor(window, GA_ROOT);
-  POINT origin{0, 0};
-  MapWindowPoints(window, parent, &origin, 1);
-  HDC dc = GetDCEx(parent, nullptr, DCX_CACHE);
-  SetDIBitsToDevice(dc, origin.x, origin.y, client.right, client.bottom, 0, 0, 0,
-                    client.bottom, pixels.data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(parent, dc);
+  HWND window = kuxwinWindow(e);
+  HDC dc = GetDC(window);
+  SetDIBitsToDevice(dc, 0, 0, size.cx, size.cy, 0, 0, 0, size.cy, pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(window, dc);
   GdiFlush();
 }
 

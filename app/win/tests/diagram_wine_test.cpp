@@ -100,7 +100,7 @@ class Diagram : public DialogsTest {
   // What the canvas shows.
   std::vector<uint8_t> shown(const std::string& png = "") {
     std::vector<uint8_t> rgb =
-        dlgprobe::grabGL(canvas, png.empty() ? png : std::string(TELVANO_TEST_WORK_DIR) + "/" + png);
+        dlgprobe::grabClient(canvas, png.empty() ? png : std::string(TELVANO_TEST_WORK_DIR) + "/" + png);
     EXPECT_FALSE(rgb.empty());
     return rgb;
   }

@@ -1,6 +1,5 @@
 // Win32 side of the dialog tests.
 #include "dialogs_probe.h"
-#include "x11_probe.h"
 
 #include <windows.h>
 #include <GL/gl.h>
@@ -82,6 +81,18 @@ Point clientSize(void* w) {
 
 namespace {
 
+// Standard output of a shell command.
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, got);
+    pclose(p);
+  }
+  return out;
+}
+
 // An X window dump (xwd's format: a header of big-endian 32-bit fields,
 // the window name, the colour map, then the rows) of 32-bit true-colour
 // pixels, as RGB; width 0 when it is not one.
@@ -118,7 +129,7 @@ Dump fromXwd(const std::string& dump) {
 Dump dumpOf(unsigned long id) {
   char command[64];
   snprintf(command, sizeof command, "xwd -silent -id 0x%lx 2>/dev/null", id);
-  return fromXwd(x11probe::commandOutput(command));
+  return fromXwd(commandOutput(command));
 }
 
 // The width x height rectangle of the dump at (left, top); parts outside it black.
@@ -144,26 +155,6 @@ void savePng(const std::vector<uint8_t>& rgb, int width, int height, const std::
 }
 
 }  // namespace
-
-std::vector<uint8_t> grabGL(void* canvas, const std::string& path) {
-  GdiFlush();
-  Point size = clientSize(canvas);
-  // Each command forks this large process: the X window found for a canvas
-  // is kept.
-  static void* known;
-  static unsigned long id;
-  if (canvas != known || !id) {
-    const std::vector<unsigned long> ids = x11probe::glWindowIds(size.x, size.y);
-    id = ids.empty() ? 0 : ids.front(), known = canvas;
-  }
-  if (!id) return {};
-  // The X window lies at (-1, -1): the dump lacks the first row and column.
-  Dump d = dumpOf(id);
-  if (!d.width) return {};
-  std::vector<uint8_t> rgb = crop(d, d.width - size.x, d.height - size.y, size.x, size.y);
-  if (!path.empty()) savePng(rgb, size.x, size.y, path);
-  return rgb;
-}
 
 std::vector<uint8_t> grabClient(void* w, const std::string& path) {
   GdiFlush();

@@ -20,12 +20,6 @@ void screenshot(const std::string& path);
 // first (empty when it could not be read), from a dump of its top-level X
 // window; written as a PNG file too when a path is given.
 std::vector<uint8_t> grabClient(void* w, const std::string& path = "");
-// The same for an OpenGL canvas. Wine draws an OpenGL child window into an
-// X window of its own, held off screen (at -1, -1 inside a 1 x 1 parent),
-// and under Xvfb copies nothing of it into the dialog's window: the picture
-// is read from that X window, whose first row and column lie outside the
-// screen and read black.
-std::vector<uint8_t> grabGL(void* canvas, const std::string& path = "");
 
 // Real input through SendInput (queued like a user's).
 void moveTo(void* w, int x, int y);  // client coordinates

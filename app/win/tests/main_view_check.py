@@ -57,8 +57,6 @@ def crosses(manifest):
         near_marker = np.zeros(diff.shape, bool)
         for x, y in points:
             near_marker[max(0, int(y) - BOX):int(y) + BOX + 1, max(0, int(x) - BOX):int(x) + BOX + 1] = True
-        # The canvas's X window has its first row and column off screen.
-        near_marker[-1, :] = near_marker[:, 0] = True
         stray.append(float((diff[~near_marker] > 6).mean()))
         checked, frame_worst = 0, 0.0
         for i, (x, y) in enumerate(points):

@@ -103,7 +103,7 @@ void drawFrames(const std::string& manifest, bool withCamera) {
     ASSERT_EQ(canvas.height, image_height);
     redraw_main_view();
     EXPECT_EQ(shell_probe::glError(), 0u) << "frame " << n;
-    const std::vector<uint8_t> shown = dlgprobe::grabGL(
+    const std::vector<uint8_t> shown = dlgprobe::grabClient(
         wid(main_canvas), n == 1 ? std::string(manifest + ".frame1.png") : std::string());
     ASSERT_EQ(shown.size(), size_t(image_width) * size_t(image_height) * 3);
     const std::vector<uint8_t> drawn = bottomRowFirst(shown, image_width, image_height);

@@ -1,10 +1,8 @@
 #include "shell_probe.h"
-#include "x11_probe.h"
 
 #include <windows.h>
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace shell_probe {
@@ -164,22 +162,6 @@ std::vector<unsigned char> readBackBuffer(int width, int height) {
 
 unsigned long windowStyle(void* window) { return GetWindowLongA(hwnd(window), GWL_STYLE); }
 
-
-std::vector<unsigned char> grabFirstGLCanvas(void* canvas) {
-  const Rect client = screenRect(canvas);
-  const std::vector<unsigned long> ids = x11probe::glWindowIds(client.width, client.height);
-  const unsigned long first = ids.empty() ? 0 : *std::min_element(ids.begin(), ids.end());
-  if (!first) return {};
-  // Its first row and column lie off screen: the dump lacks them.
-  char command[256];
-  snprintf(command, sizeof command,
-           "xwd -silent -id 0x%lx 2>/dev/null | convert xwd:- -gravity southeast -background black "
-           "-extent %dx%d -depth 8 rgb:- 2>/dev/null",
-           first, client.width, client.height);
-  const std::string rgb = x11probe::commandOutput(command);
-  if (rgb.size() != size_t(client.width) * size_t(client.height) * 3) return {};
-  return std::vector<unsigned char>(rgb.begin(), rgb.end());
-}
 
 unsigned glError() { return glGetError(); }
 bool hasCurrentContext() { return wglGetCurrentContext() != nullptr; }

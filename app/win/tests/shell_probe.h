@@ -57,12 +57,6 @@ void settle(int milliseconds);
 // The current context's back buffer, width x height RGB, bottom row first.
 std::vector<unsigned char> readBackBuffer(int width, int height);
 unsigned long windowStyle(void* window);
-// What the X server shows of an OpenGL canvas: client width x height RGB, top
-// row first, the first row and column (off screen) black; empty on failure.
-// Wine draws an OpenGL child window into an X window of its own, off screen;
-// of several of the canvas's size the first made is taken (the main
-// canvas is made before the 3D windows').
-std::vector<unsigned char> grabFirstGLCanvas(void* canvas);
 unsigned glError();  // glGetError of the current context
 bool hasCurrentContext();
 

@@ -109,13 +109,12 @@ TEST_F(ShellApp, MainWindowShowsAWhiteCanvasBeforeAnyPicture) {
 
   redraw_main_view();
   EXPECT_EQ(shell_probe::glError(), 0u);
-  // As the X server shows it; the canvas's first row and column lie off screen.
-  const std::vector<uint8_t> shown = shell_probe::grabFirstGLCanvas(wid(main_canvas));
+  const std::vector<uint8_t> shown = shell_probe::grabScreen(canvas);
   ASSERT_EQ(shown.size(), size_t(320 * 240 * 3));
   int white = 0;
   for (size_t i = 0; i < shown.size(); i += 3)
     white += shown[i] == 255 && shown[i + 1] == 255 && shown[i + 2] == 255;
-  EXPECT_EQ(white, 319 * 239);
+  EXPECT_EQ(white, 320 * 240);
   shell_probe::saveScreen(shell_probe::screenRect(window), TELVANO_TEST_WORK_DIR "/start.png");
 }
 

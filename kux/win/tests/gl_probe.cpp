@@ -11,16 +11,11 @@
 
 namespace probe {
 
-namespace {
-HWND hwnd(void* w) { return static_cast<HWND>(w); }
-}  // namespace
-
-PixelFormat windowPixelFormat(void* w) {
-  HDC dc = GetDC(hwnd(w));
+PixelFormat currentPixelFormat() {
+  HDC dc = wglGetCurrentDC();
   PIXELFORMATDESCRIPTOR pfd{};
-  int format = GetPixelFormat(dc);
+  int format = dc ? GetPixelFormat(dc) : 0;
   if (format) DescribePixelFormat(dc, format, sizeof pfd, &pfd);
-  ReleaseDC(hwnd(w), dc);
   return {pfd.dwFlags, pfd.cColorBits, pfd.cDepthBits};
 }
 
@@ -29,7 +24,9 @@ Rgb clearAndRead(float red, float green, float blue) {
   glClear(GL_COLOR_BUFFER_BIT);
   glFinish();
   unsigned char pixel[4] = {};
-  glReadBuffer(GL_BACK);
+  GLint drawn = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+  glReadBuffer(static_cast<GLenum>(drawn));
   glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   return {pixel[0], pixel[1], pixel[2]};
 }
@@ -43,12 +40,10 @@ std::array<int, 4> viewport() {
 bool hasCurrentContext() { return wglGetCurrentContext() != nullptr; }
 void releaseContext() { wglMakeCurrent(nullptr, nullptr); }
 
-std::vector<Rgb> palette(void* w, int first, int count) {
-  HDC dc = GetDC(hwnd(w));
-  auto pal = static_cast<HPALETTE>(GetCurrentObject(dc, OBJ_PAL));
+std::vector<Rgb> currentPalette(int first, int count) {
+  auto pal = static_cast<HPALETTE>(GetCurrentObject(wglGetCurrentDC(), OBJ_PAL));
   std::vector<PALETTEENTRY> entries(static_cast<size_t>(count));
   UINT got = GetPaletteEntries(pal, static_cast<UINT>(first), static_cast<UINT>(count), entries.data());
-  ReleaseDC(hwnd(w), dc);
   std::vector<Rgb> out;
   for (UINT i = 0; i < got; ++i) out.push_back({entries[i].peRed, entries[i].peGreen, entries[i].peBlue});
   return out;

@@ -14,14 +14,14 @@ struct PixelFormat {
   unsigned long flags;
   int colorBits, depthBits;
 };
-PixelFormat windowPixelFormat(void* w);  // the format set on the window's context
+PixelFormat currentPixelFormat();  // the format of the current context's device
 enum : unsigned long { PfdDoubleBuffer = 0x1, PfdStereo = 0x2 };
-// Clears the current context's back buffer and reads its pixel (0, 0).
+// Clears the current context's draw buffer and reads its pixel (0, 0).
 Rgb clearAndRead(float red, float green, float blue);
 std::array<int, 4> viewport();  // GL_VIEWPORT of the current context
 bool hasCurrentContext();
 void releaseContext();            // no context current
-std::vector<Rgb> palette(void* w, int first, int count);  // of the window's context
+std::vector<Rgb> currentPalette(int first, int count);  // of the current context's device
 Rgb screenPixel(int x, int y);  // of the X screen (ImageMagick's import)
 Rect workArea();
 

@@ -50,6 +50,21 @@ std::string stderrOf(F f) {
   return text.str();
 }
 
+// What the user sees: the client area's corners and middle on the X screen.
+void expectOnScreen(void* w, probe::Rgb colour) {
+  probe::settle(50);
+  probe::Rect frame = probe::windowRect(w), client = probe::clientRect(w);
+  const int left = frame.left + (frame.width() - client.width()) / 2;
+  const int top = frame.top + (frame.height() - client.height()) / 2;
+  for (auto [x, y] : {std::pair{left, top}, {left + client.width() - 1, top + client.height() - 1},
+                      {left + client.width() / 2, top + client.height() / 2}}) {
+    probe::Rgb seen = probe::screenPixel(x, y);
+    EXPECT_EQ(seen.red, colour.red) << x << "," << y;
+    EXPECT_EQ(seen.green, colour.green) << x << "," << y;
+    EXPECT_EQ(seen.blue, colour.blue) << x << "," << y;
+  }
+}
+
 TEST_F(KuxwinGL, DoubleBufferedCanvasClearsRedOnScreenAndFollowsResizes) {
   KuxElement* canvas = KuxGLCanvas("draw");
   EXPECT_STREQ(KuxGetType(canvas), "glcanvas");
@@ -59,25 +74,42 @@ TEST_F(KuxwinGL, DoubleBufferedCanvasClearsRedOnScreenAndFollowsResizes) {
   KuxElement* d = show(canvas);
   void* w = wid(canvas);
   ASSERT_NE(w, nullptr);
-  probe::PixelFormat granted = probe::windowPixelFormat(w);
+  KuxGLMakeCurrent(canvas);
+  ASSERT_TRUE(probe::hasCurrentContext());
+  probe::PixelFormat granted = probe::currentPixelFormat();
   EXPECT_TRUE(granted.flags & probe::PfdDoubleBuffer);
   EXPECT_GE(granted.depthBits, 24);
   EXPECT_EQ(KuxGetAttribute(canvas, "ERROR"), nullptr);
 
-  KuxGLMakeCurrent(canvas);
-  ASSERT_TRUE(probe::hasCurrentContext());
   probe::Rgb red = probe::clearAndRead(1, 0, 0);
   EXPECT_EQ(red.red, 255);
   EXPECT_EQ(red.green, 0);
   EXPECT_EQ(red.blue, 0);
   KuxGLSwapBuffers(canvas);
+  expectOnScreen(w, {255, 0, 0});
 
+  // The picture follows the canvas's new size.
   probe::resize(w, 123, 77);
   probe::Rect client = probe::clientRect(w);
   KuxGLMakeCurrent(canvas);
   EXPECT_EQ(probe::viewport(), (std::array<int, 4>{0, 0, client.width(), client.height()}));
+  probe::clearAndRead(0, 1, 0);
+  KuxGLSwapBuffers(canvas);
+  expectOnScreen(w, {0, 255, 0});
   KuxDestroy(d);
   EXPECT_FALSE(probe::hasCurrentContext());  // the unmap released it
+}
+
+TEST_F(KuxwinGL, SingleBufferedCanvasShowsItsPictureAtTheSwap) {
+  KuxElement* canvas = KuxGLCanvas(nullptr);
+  KuxElement* d = show(canvas);
+  KuxGLMakeCurrent(canvas);
+  ASSERT_TRUE(probe::hasCurrentContext());
+  EXPECT_FALSE(probe::currentPixelFormat().flags & probe::PfdDoubleBuffer);
+  EXPECT_EQ(probe::clearAndRead(0, 0, 1).blue, 255);
+  KuxGLSwapBuffers(canvas);
+  expectOnScreen(wid(canvas), {0, 0, 255});
+  KuxDestroy(d);
 }
 
 TEST_F(KuxwinGL, StereoIsRefusedWithItsError) {
@@ -94,8 +126,8 @@ TEST_F(KuxwinGL, ColourIndexPaletteEntriesAreSet) {
   KuxSetAttribute(canvas, "COLOR", "INDEX");
   KuxElement* d = nullptr;
   std::string message = stderrOf([&] { d = show(canvas); });
-  void* w = wid(canvas);
-  if (probe::windowPixelFormat(w).colorBits == 0) {
+  KuxGLMakeCurrent(canvas);
+  if (probe::currentPixelFormat().colorBits == 0) {
     // Mesa offers no colour-index format: the map says so and draws nothing.
     EXPECT_EQ(message, "No appropriate pixel format\n");
     KuxGLPalette(canvas, 3, 1, 0, 0);
@@ -104,7 +136,7 @@ TEST_F(KuxwinGL, ColourIndexPaletteEntriesAreSet) {
   }
   KuxGLPalette(canvas, 3, 1.0f, 0.5f, 0.0f);
   KuxGLPalette(canvas, 4, 2.0f, -1.0f, 0.25f);  // out of range: clamped
-  std::vector<probe::Rgb> entries = probe::palette(w, 3, 2);
+  std::vector<probe::Rgb> entries = probe::currentPalette(3, 2);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].red, 255);
   EXPECT_EQ(entries[0].green, 127);
