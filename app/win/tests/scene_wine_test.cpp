@@ -7,6 +7,7 @@
 #include "app/results_file.h"
 #include "app/vrml_export.h"
 #include "scene_fixture.h"
+#include "shell_probe.h"
 
 namespace {
 
@@ -114,10 +115,8 @@ TEST_F(SceneTest, KeysMoveTheViewOfTheResultsAndTheVrmlCamera) {
   EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
 }
 
-// X screenshots of the canvas show nothing of what GL draws here (Wine
-// renders child GL windows off the screen), so the window's picture is read
-// from its back buffer, drawn and not yet swapped; the BMP is decoded by
-// ImageMagick.
+// What the window shows on the X screen equals the saved snapshot (a BMP,
+// decoded by ImageMagick).
 TEST_F(SceneTest, SnapshotEqualsTheWindowsPicture) {
   ASSERT_GE(scenetest::loadBroadcastFrame("frame05"), 6);
   // Players at a few clicked landmarks' pixels, so figures stand in view.
@@ -130,10 +129,9 @@ TEST_F(SceneTest, SnapshotEqualsTheWindowsPicture) {
   ASSERT_TRUE(save_view_bmp(workPath("snapshot.bmp")));
   EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
 
-  draw_scene_mono(false);
-  const std::vector<uint8_t> window = sceneprobe::backBuffer(1280, 720);
-  EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
-  const std::string decode = "convert " + workPath("snapshot.bmp") + " -flip -depth 8 rgb:" +
+  sceneprobe::settle(100);
+  const std::vector<uint8_t> window = shell_probe::grabScreen(shell_probe::screenRect(wid(scene_canvas)));
+  const std::string decode = "convert " + workPath("snapshot.bmp") + " -depth 8 rgb:" +
                              workPath("snapshot.rgb") + " && convert " + workPath("snapshot.bmp") +
                              " " + workPath("scene.png");
   ASSERT_EQ(system(decode.c_str()), 0);
