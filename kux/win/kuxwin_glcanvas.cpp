@@ -209,9 +209,9 @@ KuxElement* KuxGLCanvas(const char* action) {
 
 void KuxGLMakeCurrent(KuxElement* e) {
   KuxGLData* data = dataOf(e);
-  if (!data || !data->renderingContext) return;
-  fitDrawable(e, data);
-  wglMakeCurrent(data->deviceContext, data->renderingContext);
+  if (!data) return;
+  if (data->renderingContext) fitDrawable(e, data);
+  wglMakeCurrent(data->deviceContext, data->renderingContext);  // none: no context stays current
 }
 
 namespace {
