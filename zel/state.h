@@ -174,7 +174,7 @@ inline void zel_end_call(ZelState* state, ZelValue* function, ZelValue* first_re
   long available = state->top - first_result;
   long wanted = nresults == ZEL_ALL_RESULTS ? available : nresults;
   long copied = available < wanted ? available : wanted;
-  for (long i = 0; i < copied; i++) function[i] = first_result[i];
+  for (long i = 0; i < copied; i++) zel_copy_value(&function[i], &first_result[i]);
   state->top = function + copied;
   for (long i = copied; i < wanted; i++) {
     state->top->type = ZEL_TYPE_NIL;

@@ -60,7 +60,7 @@ inline ZelNode* plain_node(const ZelValue* t, const ZelValue* key) {
 inline bool index_in_line(const ZelValue* t, const ZelValue* key, ZelValue* result) {
   ZelNode* node = plain_node(t, key);
   if (!node || node->value.type == ZEL_TYPE_NIL) return false;
-  *result = node->value;
+  zel_copy_value(result, &node->value);
   return true;
 }
 
@@ -251,7 +251,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     *top++ = number(-numbers[zel_get_u(i)]);
     ZEL_NEXT();
   op_PUSH_UPVALUE_AT:
-    *top++ = closure->upvalues[zel_get_u(i)];
+    zel_copy_value(top++, &closure->upvalues[zel_get_u(i)]);
     ZEL_NEXT();
   op_PUSH_LOCAL:
     zel_copy_value(top++, &base[zel_get_u(i)]);
@@ -260,7 +260,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     // In line while no "getglobal" method can apply to the value.
     const ZelValue* value = zel_table_get_string(state->globals, strings[zel_get_u(i)]);
     if (!zel_tag_method(state, zel_tag_of(value), ZEL_EVENT_GETGLOBAL)) {
-      *top++ = *value;
+      zel_copy_value(top++, value);
       ZEL_NEXT();
     }
     state->top = top;
@@ -289,7 +289,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     ZEL_NEXT();
   op_METHOD_LOOKUP: {
     ZelValue key = string_value(strings[zel_get_u(i)]);
-    *top = top[-1];
+    zel_copy_value(top, top - 1);
     top++;
     if (index_in_line(top - 2, &key, top - 2)) ZEL_NEXT();
     state->top = top;
@@ -304,7 +304,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     top++;
     ZEL_NEXT();
   op_STORE_LOCAL:
-    base[zel_get_u(i)] = *--top;
+    zel_copy_value(&base[zel_get_u(i)], --top);
     ZEL_NEXT();
   op_STORE_GLOBAL:
     state->top = top;
@@ -314,7 +314,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
   op_STORE_INDEXED: {
     ZelValue* t = top - zel_get_a(i);
     if (ZelNode* node = plain_node(t, t + 1)) {
-      node->value = top[-1];
+      zel_copy_value(&node->value, top - 1);
     } else {
       state->top = top;
       zel_store_value(state, t, t + 1, top - 1);
@@ -491,8 +491,8 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     state->top = top;
     ZelNode* node = zel_table_next_node(state, top[-1].u.table, &zel_nil_object);
     if (node) {
-      top[0] = node->key;
-      top[1] = node->value;
+      zel_copy_value(top, &node->key);
+      zel_copy_value(top + 1, &node->value);
       top += 2;
     } else {
       top--;
@@ -505,8 +505,8 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     if (top[-3].type != ZEL_TYPE_TABLE) zel_raise_error(state, "`for' table must be a table");
     ZelNode* node = zel_table_next_node(state, top[-3].u.table, top - 2);
     if (node) {
-      top[-2] = node->key;
-      top[-1] = node->value;
+      zel_copy_value(top - 2, &node->key);
+      zel_copy_value(top - 1, &node->value);
       pc += zel_get_s(i);
     } else {
       top -= 3;
