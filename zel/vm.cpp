@@ -136,8 +136,6 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
   ZelCallInfo* ci = base[-1].u.call_info;
   ZelCallInfo* const entry = ci;
   const ZelProto* proto;
-  ZelString* const* strings;
-  const double* numbers;
   const ZelInstruction* pc;
   ZelValue* top;
   ZelValue* first_result;
@@ -166,8 +164,6 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
   } while (0)
   enter:
   proto = closure->function.proto;
-  strings = proto->strings;
-  numbers = proto->numbers;
   zel_check_stack(state, proto->max_stack + kExtraStack);
   if (proto->is_vararg) {
     adjust_varargs(state, base, proto->param_count);
@@ -199,8 +195,6 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     ci--;  // the caller's record: calls nest one record per level
     closure = ci->closure;
     proto = closure->function.proto;
-    strings = proto->strings;
-    numbers = proto->numbers;
     base = ci->base;
     pc = ci->saved_pc;
     top = state->top;
@@ -242,13 +236,13 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     *top++ = number(zel_get_s(i));
     ZEL_NEXT();
   op_PUSH_STRING_CONST:
-    *top++ = string_value(strings[zel_get_u(i)]);
+    *top++ = string_value(proto->strings[zel_get_u(i)]);
     ZEL_NEXT();
   op_PUSH_NUMBER_CONST:
-    *top++ = number(numbers[zel_get_u(i)]);
+    *top++ = number(proto->numbers[zel_get_u(i)]);
     ZEL_NEXT();
   op_PUSH_NEGATED_CONST:
-    *top++ = number(-numbers[zel_get_u(i)]);
+    *top++ = number(-proto->numbers[zel_get_u(i)]);
     ZEL_NEXT();
   op_PUSH_UPVALUE_AT:
     zel_copy_value(top++, &closure->upvalues[zel_get_u(i)]);
@@ -258,13 +252,13 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     ZEL_NEXT();
   op_PUSH_GLOBAL: {
     // In line while no "getglobal" method can apply to the value.
-    const ZelValue* value = zel_table_get_string(state->globals, strings[zel_get_u(i)]);
+    const ZelValue* value = zel_table_get_string(state->globals, proto->strings[zel_get_u(i)]);
     if (!zel_tag_method(state, zel_tag_of(value), ZEL_EVENT_GETGLOBAL)) {
       zel_copy_value(top++, value);
       ZEL_NEXT();
     }
     state->top = top;
-    zel_get_global_value(state, strings[zel_get_u(i)], top);
+    zel_get_global_value(state, proto->strings[zel_get_u(i)], top);
     top++;
     ZEL_NEXT();
   }
@@ -276,7 +270,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     top--;
     ZEL_NEXT();
   op_INDEX_BY_NAME: {
-    ZelValue key = string_value(strings[zel_get_u(i)]);
+    ZelValue key = string_value(proto->strings[zel_get_u(i)]);
     if (index_in_line(top - 1, &key, top - 1)) ZEL_NEXT();
     state->top = top;
     zel_index_value(state, top - 1, &key, top - 1);
@@ -288,7 +282,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     zel_index_value(state, top - 1, &base[zel_get_u(i)], top - 1);
     ZEL_NEXT();
   op_METHOD_LOOKUP: {
-    ZelValue key = string_value(strings[zel_get_u(i)]);
+    ZelValue key = string_value(proto->strings[zel_get_u(i)]);
     zel_copy_value(top, top - 1);
     top++;
     if (index_in_line(top - 2, &key, top - 2)) ZEL_NEXT();
@@ -308,7 +302,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     ZEL_NEXT();
   op_STORE_GLOBAL:
     state->top = top;
-    zel_set_global_value(state, strings[zel_get_u(i)], top - 1);
+    zel_set_global_value(state, proto->strings[zel_get_u(i)], top - 1);
     top--;
     ZEL_NEXT();
   op_STORE_INDEXED: {
