@@ -4,9 +4,7 @@
 #include "zel/vm.h"
 #include "zel/zel.h"
 
-namespace {
-
-void call_hook_for(ZelState* state, ZelValue* function, ZelCallInfo* ci, const char* event) {
+void zel_run_call_hook(ZelState* state, ZelValue* function, ZelCallInfo* ci, const char* event) {
   if (!state->hooks_allowed) return;
   ci->pc = nullptr;  // the instruction is unknown during call and return hooks
   ZelDebugInfo info{};
@@ -15,8 +13,6 @@ void call_hook_for(ZelState* state, ZelValue* function, ZelCallInfo* ci, const c
   info.call_mark = function;
   zel_run_hook(state, &info, state->call_hook);
 }
-
-}  // namespace
 
 void zel_run_hook(ZelState* state, ZelDebugInfo* info, ZelHook hook) {
   if (state->hooks_allowed != 1) return;
@@ -46,6 +42,12 @@ ZelValue* zel_call_host(ZelState* state, ZelClosure* closure, ZelValue* first_ar
   return state->top - results;
 }
 
+void zel_call_depth_overflow(ZelState* state) {
+  if (state->call_limit != ZEL_MAX_CALL_DEPTH) zel_unwind(state, ZEL_ERR_ERROR_HANDLER);
+  state->call_limit = ZEL_MAX_CALL_DEPTH + ZEL_EXTRA_CALL_DEPTH;
+  zel_raise_error(state, "too many nested calls");
+}
+
 void zel_do_call(ZelState* state, ZelValue* function, int nresults) {
   if (function->type != ZEL_TYPE_FUNCTION) {
     ZelClosure* method = zel_tag_method(state, zel_tag_of(function), ZEL_EVENT_FUNCTION);
@@ -56,32 +58,10 @@ void zel_do_call(ZelState* state, ZelValue* function, int nresults) {
     function->type = ZEL_TYPE_FUNCTION;
     function->u.closure = method;
   }
-  if (state->call_depth >= state->call_limit) {
-    if (state->call_limit != ZEL_MAX_CALL_DEPTH) zel_unwind(state, ZEL_ERR_ERROR_HANDLER);
-    state->call_limit = ZEL_MAX_CALL_DEPTH + ZEL_EXTRA_CALL_DEPTH;
-    zel_raise_error(state, "too many nested calls");
-  }
-  ZelClosure* closure = function->u.closure;
-  ZelCallInfo ci{closure, nullptr, 0, 0, 0};
-  function->type = ZEL_TYPE_MARK;
-  function->u.call_info = &ci;
-  state->call_depth++;
-  if (state->call_hook) call_hook_for(state, function, &ci, "call");
+  ZelClosure* closure = zel_begin_call(state, function)->closure;
   ZelValue* first_result = closure->is_host ? zel_call_host(state, closure, function + 1)
                                             : zel_execute(state, closure, function + 1);
-  if (state->call_hook) call_hook_for(state, function, &ci, "return");
-  state->call_depth--;
-  // Results move down to the function's slot.
-  long available = state->top - first_result;
-  long wanted = nresults == ZEL_ALL_RESULTS ? available : nresults;
-  long copied = available < wanted ? available : wanted;
-  for (long i = 0; i < copied; i++) function[i] = first_result[i];
-  state->top = function + copied;
-  for (long i = copied; i < wanted; i++) {
-    state->top->type = ZEL_TYPE_NIL;
-    zel_inc_top(state);
-  }
-  zel_check_gc(state);
+  zel_end_call(state, function, first_result, nresults);
 }
 
 void zel_call_tag_method(ZelState* state, ZelClosure* method, const ZelValue* args, int nargs, ZelValue* result) {

@@ -40,6 +40,14 @@ struct ZelValue {
   } u;
 };
 
+// Copies a value field by field. The machine writes numbers in place (the
+// number alone); a whole-record copy of such a slot right after would wait for
+// the partial store instead of taking its data directly.
+inline void zel_copy_value(ZelValue* to, const ZelValue* from) {
+  to->type = from->type;
+  to->u = from->u;
+}
+
 // Shared read-only nil: lookups return its address for an absent key.
 extern const ZelValue zel_nil_object;
 
@@ -175,6 +183,12 @@ struct ZelCallInfo {
   int last_pc;
   int line;
   int line_info_pos;
+  // What the machine needs to resume a Zel function after a call it runs
+  // in its own loop: the results the caller wants, where pc points while
+  // the function runs, and its frame.
+  int nresults;
+  const uint32_t* saved_pc;
+  ZelValue* base;
 };
 
 // --- Conversions ------------------------------------------------------------

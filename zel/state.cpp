@@ -34,6 +34,9 @@ constexpr unsigned long kThresholdWhileOpening = 0x7FFFFFFD;
 constexpr int kMaxStackRequest = 1 << 24;
 
 void setup_stack(ZelState* state, int stack_size) {
+  // The records stand in for native frames and, like them, are not counted
+  // in used_bytes: the collector's threshold sees only the language's data.
+  state->call_infos = static_cast<ZelCallInfo*>(zel_realloc(state, nullptr, ZEL_CALL_RECORDS * sizeof(ZelCallInfo)));
   int n = stack_size == 0 ? ZEL_DEFAULT_STACK : stack_size + 20;
   size_t slots = static_cast<size_t>(n) + ZEL_EXTRA_STACK;
   state->stack = static_cast<ZelValue*>(zel_realloc(state, nullptr, slots * sizeof(ZelValue)));
@@ -216,6 +219,7 @@ void zel_close_state(ZelState* state) {
     state->used_bytes -= (static_cast<size_t>(state->stack_size) + ZEL_EXTRA_STACK) * sizeof(ZelValue);
     zel_realloc(state, state->stack, 0);
   }
+  zel_realloc(state, state->call_infos, 0);
   state->used_bytes -= zel_vector_capacity(state->last_tag + 1) * sizeof(ZelTagMethods);
   zel_realloc(state, state->tag_methods, 0);
   state->used_bytes -= zel_vector_capacity(state->ref_count) * sizeof(ZelRefEntry);

@@ -32,11 +32,13 @@ enum : int {
   ZEL_REF_FREE_END = -1,
 };
 
-// Native frames nest once per zel_do_call: a large stack must not turn deep
-// recursion into a native stack overflow. Like the stack's spare slots, a
-// few extra levels let the error handler run when the limit is hit.
+// Calls through host code nest native frames: a large stack must not turn
+// deep recursion into a native stack overflow. Like the stack's spare slots,
+// a few extra levels let the error handler run when the limit is hit.
 constexpr int ZEL_MAX_CALL_DEPTH = 4000;
 constexpr int ZEL_EXTRA_CALL_DEPTH = 20;
+// Call records, one per nesting level, indexed by the depth on entry.
+constexpr int ZEL_CALL_RECORDS = ZEL_MAX_CALL_DEPTH + ZEL_EXTRA_CALL_DEPTH;
 
 // Largest count of any growable structure; kept below INT_MAX so sums stay in range.
 constexpr int ZEL_MAX_INT = 0x7FFFFFFD;
@@ -81,7 +83,8 @@ struct ZelState {
   ZelHook call_hook;
   ZelHook line_hook;
   int hooks_allowed;
-  int call_depth;  // nested zel_do_call frames (native stack guard)
+  ZelCallInfo* call_infos;  // ZEL_CALL_RECORDS records, never moved: call marks point into it
+  int call_depth;  // nested calls, the index of the next free call record
   int call_limit;  // ZEL_MAX_CALL_DEPTH, raised by ZEL_EXTRA_CALL_DEPTH while reporting its overflow
   int gc_running;  // non-zero while "gc" methods run or a chunk compiles: no collection then
   ZelPool pool;
@@ -116,6 +119,13 @@ void zel_call_error_handler(ZelState* state, const char* message);
 int zel_run_protected(ZelState* state, void (*function)(ZelState*, void*), void* argument);
 void zel_restore_stack_limit(ZelState* state);
 
+// --- Collector ----------------------------------------------------------------
+void zel_collect_garbage(ZelState* state);
+inline void zel_check_gc(ZelState* state) {
+  if (state->used_bytes >= state->gc_threshold && !state->gc_running) zel_collect_garbage(state);
+}
+void zel_sweep_all(ZelState* state);  // close: frees everything, "gc" methods first
+
 // --- Stack and calls ----------------------------------------------------------
 // Ensures room for n more slots; the overflow path is out of line.
 [[noreturn]] void zel_stack_overflow(ZelState* state);
@@ -129,6 +139,49 @@ inline void zel_inc_top(ZelState* state) {
   state->top++;
 }
 void zel_do_call(ZelState* state, ZelValue* function, int nresults);
+// The steps of zel_do_call around running the function, also taken by the
+// machine for the Zel-to-Zel calls it runs in its own loop. zel_begin_call
+// checks the depth, turns the function slot into a call mark with a fresh
+// record and runs the "call" hook; zel_end_call runs the "return" hook, moves
+// the results down to the function's slot (nils for the missing ones) and
+// checks the collector.
+[[noreturn]] void zel_call_depth_overflow(ZelState* state);
+void zel_run_call_hook(ZelState* state, ZelValue* function, ZelCallInfo* ci, const char* event);
+inline ZelCallInfo* zel_begin_call(ZelState* state, ZelValue* function) {
+  if (state->call_depth >= state->call_limit) [[unlikely]]
+    zel_call_depth_overflow(state);
+  ZelCallInfo* ci = &state->call_infos[state->call_depth++];
+  ci->closure = function->u.closure;
+  ci->pc = nullptr;
+  ci->last_pc = ci->line = ci->line_info_pos = 0;
+  function->type = ZEL_TYPE_MARK;
+  function->u.call_info = ci;
+  if (state->call_hook) [[unlikely]]
+    zel_run_call_hook(state, function, ci, "call");
+  return ci;
+}
+inline void zel_end_call(ZelState* state, ZelValue* function, ZelValue* first_result, int nresults) {
+  if (state->call_hook) [[unlikely]]
+    zel_run_call_hook(state, function, &state->call_infos[state->call_depth - 1], "return");
+  state->call_depth--;
+  // Results move down to the function's slot; one wanted and given is the common case.
+  if (nresults == 1 && first_result < state->top) {
+    zel_copy_value(function, first_result);
+    state->top = function + 1;
+    zel_check_gc(state);
+    return;
+  }
+  long available = state->top - first_result;
+  long wanted = nresults == ZEL_ALL_RESULTS ? available : nresults;
+  long copied = available < wanted ? available : wanted;
+  for (long i = 0; i < copied; i++) zel_copy_value(&function[i], &first_result[i]);
+  state->top = function + copied;
+  for (long i = copied; i < wanted; i++) {
+    state->top->type = ZEL_TYPE_NIL;
+    zel_inc_top(state);
+  }
+  zel_check_gc(state);
+}
 ZelValue* zel_call_host(ZelState* state, ZelClosure* closure, ZelValue* first_arg);
 // Calls a tag method with the given arguments; its one result (or nil) goes to *result when not NULL.
 void zel_call_tag_method(ZelState* state, ZelClosure* method, const ZelValue* args, int nargs, ZelValue* result);
@@ -141,10 +194,3 @@ inline ZelClosure* zel_tag_method(ZelState* state, int tag, int event) {
   if (tag < 0 || tag > state->last_tag) return nullptr;
   return state->tag_methods[tag].methods[event];
 }
-
-// --- Collector ----------------------------------------------------------------
-void zel_collect_garbage(ZelState* state);
-inline void zel_check_gc(ZelState* state) {
-  if (state->used_bytes >= state->gc_threshold && !state->gc_running) zel_collect_garbage(state);
-}
-void zel_sweep_all(ZelState* state);  // close: frees everything, "gc" methods first

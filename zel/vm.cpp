@@ -60,7 +60,7 @@ inline ZelNode* plain_node(const ZelValue* t, const ZelValue* key) {
 inline bool index_in_line(const ZelValue* t, const ZelValue* key, ZelValue* result) {
   ZelNode* node = plain_node(t, key);
   if (!node || node->value.type == ZEL_TYPE_NIL) return false;
-  *result = node->value;
+  zel_copy_value(result, &node->value);
   return true;
 }
 
@@ -129,25 +129,19 @@ void trace_line(ZelState* state, ZelCallInfo* ci, ZelValue* call_mark, const Zel
 }  // namespace
 
 ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
-  const ZelProto* proto = closure->function.proto;
-  ZelString* const* strings = proto->strings;
-  const double* numbers = proto->numbers;
-  ZelValue* call_mark = base - 1;
-  ZelCallInfo* ci = call_mark->u.call_info;
-  zel_check_stack(state, proto->max_stack + kExtraStack);
-  if (proto->is_vararg) {
-    adjust_varargs(state, base, proto->param_count);
-  } else {
-    ZelValue* frame_top = base + proto->param_count;
-    while (state->top < frame_top) (state->top++)->type = ZEL_TYPE_NIL;
-    state->top = frame_top;
-  }
-  // The instruction pointer stays in a register; the debug interface reads
-  // the copy each instruction stores.
-  const ZelInstruction* pc = proto->code;
-  const ZelInstruction* shown_pc = pc;
-  ci->pc = &shown_pc;
-  ZelValue* top = state->top;
+  // A call from Zel code to a Zel function stays in this loop: the callee's
+  // record is begun and its frame entered; its return ends the call and
+  // resumes the caller from the caller's record. Only the function this run
+  // was entered with returns to C.
+  ZelCallInfo* ci = base[-1].u.call_info;
+  ZelCallInfo* const entry = ci;
+  const ZelProto* proto;
+  const ZelInstruction* pc;
+  ZelValue* top;
+  ZelValue* first_result;
+  ZelValue* function;
+  int nresults;
+  ZelInstruction i;
   // Threaded dispatch: every instruction ends by fetching and jumping to the
   // next one, which gives the branch predictor one jump per opcode to learn.
 #define ZEL_X_LABEL(name, mode, push, pop, taken) &&op_##name,
@@ -159,36 +153,79 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
       &&op_unknown};
 #undef ZEL_X_LABEL
   static_assert(ZEL_OP_COUNT + 15 == 1 << SIZE_OP);
+  // The instruction pointer stays in a register; the debug interface reads
+  // the copy each instruction stores in the record.
 #define ZEL_NEXT()                    \
   do {                                \
     i = *pc++;                        \
-    shown_pc = pc;                    \
+    ci->saved_pc = pc;                \
     if (state->line_hook) goto trace; \
     goto* kDispatch[zel_get_op(i)];   \
   } while (0)
-  ZelInstruction i;
+  enter:
+  proto = closure->function.proto;
+  zel_check_stack(state, proto->max_stack + kExtraStack);
+  if (proto->is_vararg) {
+    adjust_varargs(state, base, proto->param_count);
+    top = state->top;
+  } else {
+    top = state->top;
+    ZelValue* frame_top = base + proto->param_count;
+    while (top < frame_top) (top++)->type = ZEL_TYPE_NIL;
+    top = frame_top;
+  }
+  pc = proto->code;
+  ci->saved_pc = pc;
+  ci->pc = &ci->saved_pc;
+  ci->base = base;
   ZEL_NEXT();
   trace:
   state->top = top;
-  trace_line(state, ci, call_mark, proto, static_cast<int>(pc - proto->code) - 1);
+  trace_line(state, ci, base - 1, proto, static_cast<int>(pc - proto->code) - 1);
   goto* kDispatch[zel_get_op(i)];
   op_CODE_END:
-    state->top = top;
-    return top;
+    first_result = top;
+    goto return_results;
   op_RETURN_FROM:
+    first_result = base + zel_get_u(i);
+  return_results:
     state->top = top;
-    return base + zel_get_u(i);
-  op_CALL_AT: {
-    state->top = top;
-    int results = zel_get_b(i);
-    zel_do_call(state, base + zel_get_a(i), results == ZEL_MULT_RET ? ZEL_ALL_RESULTS : results);
+    if (ci == entry) return first_result;
+    zel_end_call(state, base - 1, first_result, ci->nresults);
+    ci--;  // the caller's record: calls nest one record per level
+    closure = ci->closure;
+    proto = closure->function.proto;
+    base = ci->base;
+    pc = ci->saved_pc;
     top = state->top;
-    ZEL_NEXT();
-  }
+    i = pc[-1];
+    goto resume;
+  op_CALL_AT:
+    nresults = zel_get_b(i) == ZEL_MULT_RET ? ZEL_ALL_RESULTS : zel_get_b(i);
+    goto call;
   op_CALL_AND_RETURN:
+    nresults = ZEL_ALL_RESULTS;
+  call:
+    function = base + zel_get_a(i);
     state->top = top;
-    zel_do_call(state, base + zel_get_a(i), ZEL_ALL_RESULTS);
-    return base + zel_get_b(i);
+    if (function->type != ZEL_TYPE_FUNCTION || function->u.closure->is_host) {
+      // Host functions and "function" tag methods take the general path.
+      zel_do_call(state, function, nresults);
+      top = state->top;
+      goto resume;
+    }
+    ci = zel_begin_call(state, function);
+    ci->nresults = nresults;
+    closure = ci->closure;
+    base = function + 1;
+    goto enter;
+  // After a call ended, with i the call instruction and top above the results.
+  resume:
+    if (zel_get_op(i) == ZEL_OP_CALL_AND_RETURN) {
+      first_result = base + zel_get_b(i);
+      goto return_results;
+    }
+    ZEL_NEXT();
   op_PUSH_NILS:
     for (int n = zel_get_u(i); n > 0; n--) (top++)->type = ZEL_TYPE_NIL;
     ZEL_NEXT();
@@ -199,29 +236,29 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     *top++ = number(zel_get_s(i));
     ZEL_NEXT();
   op_PUSH_STRING_CONST:
-    *top++ = string_value(strings[zel_get_u(i)]);
+    *top++ = string_value(proto->strings[zel_get_u(i)]);
     ZEL_NEXT();
   op_PUSH_NUMBER_CONST:
-    *top++ = number(numbers[zel_get_u(i)]);
+    *top++ = number(proto->numbers[zel_get_u(i)]);
     ZEL_NEXT();
   op_PUSH_NEGATED_CONST:
-    *top++ = number(-numbers[zel_get_u(i)]);
+    *top++ = number(-proto->numbers[zel_get_u(i)]);
     ZEL_NEXT();
   op_PUSH_UPVALUE_AT:
-    *top++ = closure->upvalues[zel_get_u(i)];
+    zel_copy_value(top++, &closure->upvalues[zel_get_u(i)]);
     ZEL_NEXT();
   op_PUSH_LOCAL:
-    *top++ = base[zel_get_u(i)];
+    zel_copy_value(top++, &base[zel_get_u(i)]);
     ZEL_NEXT();
   op_PUSH_GLOBAL: {
     // In line while no "getglobal" method can apply to the value.
-    const ZelValue* value = zel_table_get_string(state->globals, strings[zel_get_u(i)]);
+    const ZelValue* value = zel_table_get_string(state->globals, proto->strings[zel_get_u(i)]);
     if (!zel_tag_method(state, zel_tag_of(value), ZEL_EVENT_GETGLOBAL)) {
-      *top++ = *value;
+      zel_copy_value(top++, value);
       ZEL_NEXT();
     }
     state->top = top;
-    zel_get_global_value(state, strings[zel_get_u(i)], top);
+    zel_get_global_value(state, proto->strings[zel_get_u(i)], top);
     top++;
     ZEL_NEXT();
   }
@@ -233,7 +270,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     top--;
     ZEL_NEXT();
   op_INDEX_BY_NAME: {
-    ZelValue key = string_value(strings[zel_get_u(i)]);
+    ZelValue key = string_value(proto->strings[zel_get_u(i)]);
     if (index_in_line(top - 1, &key, top - 1)) ZEL_NEXT();
     state->top = top;
     zel_index_value(state, top - 1, &key, top - 1);
@@ -245,8 +282,8 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     zel_index_value(state, top - 1, &base[zel_get_u(i)], top - 1);
     ZEL_NEXT();
   op_METHOD_LOOKUP: {
-    ZelValue key = string_value(strings[zel_get_u(i)]);
-    *top = top[-1];
+    ZelValue key = string_value(proto->strings[zel_get_u(i)]);
+    zel_copy_value(top, top - 1);
     top++;
     if (index_in_line(top - 2, &key, top - 2)) ZEL_NEXT();
     state->top = top;
@@ -261,17 +298,17 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     top++;
     ZEL_NEXT();
   op_STORE_LOCAL:
-    base[zel_get_u(i)] = *--top;
+    zel_copy_value(&base[zel_get_u(i)], --top);
     ZEL_NEXT();
   op_STORE_GLOBAL:
     state->top = top;
-    zel_set_global_value(state, strings[zel_get_u(i)], top - 1);
+    zel_set_global_value(state, proto->strings[zel_get_u(i)], top - 1);
     top--;
     ZEL_NEXT();
   op_STORE_INDEXED: {
     ZelValue* t = top - zel_get_a(i);
     if (ZelNode* node = plain_node(t, t + 1)) {
-      node->value = top[-1];
+      zel_copy_value(&node->value, top - 1);
     } else {
       state->top = top;
       zel_store_value(state, t, t + 1, top - 1);
@@ -376,16 +413,24 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     top -= 2;
     if (zel_raw_equal(top, top + 1)) pc += zel_get_s(i);
     ZEL_NEXT();
+  // One body per comparison, so that each has its own branch to predict.
+#define ZEL_COMPARISON_JUMP(op)                                              \
+  do {                                                                       \
+    state->top = top;                                                        \
+    bool jump = comparison_holds(state, op, top - 2, top - 1);               \
+    top -= 2;                                                                \
+    if (jump) pc += zel_get_s(i);                                            \
+    ZEL_NEXT();                                                              \
+  } while (0)
   op_JUMP_IF_LT:
+    ZEL_COMPARISON_JUMP(ZEL_OP_JUMP_IF_LT);
   op_JUMP_IF_LE:
+    ZEL_COMPARISON_JUMP(ZEL_OP_JUMP_IF_LE);
   op_JUMP_IF_GT:
-  op_JUMP_IF_GE: {
-    state->top = top;
-    bool jump = comparison_holds(state, zel_get_op(i), top - 2, top - 1);
-    top -= 2;
-    if (jump) pc += zel_get_s(i);
-    ZEL_NEXT();
-  }
+    ZEL_COMPARISON_JUMP(ZEL_OP_JUMP_IF_GT);
+  op_JUMP_IF_GE:
+    ZEL_COMPARISON_JUMP(ZEL_OP_JUMP_IF_GE);
+#undef ZEL_COMPARISON_JUMP
   op_POP_JUMP_IF_SET:
     if ((--top)->type != ZEL_TYPE_NIL) pc += zel_get_s(i);
     ZEL_NEXT();
@@ -440,8 +485,8 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     state->top = top;
     ZelNode* node = zel_table_next_node(state, top[-1].u.table, &zel_nil_object);
     if (node) {
-      top[0] = node->key;
-      top[1] = node->value;
+      zel_copy_value(top, &node->key);
+      zel_copy_value(top + 1, &node->value);
       top += 2;
     } else {
       top--;
@@ -454,8 +499,8 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     if (top[-3].type != ZEL_TYPE_TABLE) zel_raise_error(state, "`for' table must be a table");
     ZelNode* node = zel_table_next_node(state, top[-3].u.table, top - 2);
     if (node) {
-      top[-2] = node->key;
-      top[-1] = node->value;
+      zel_copy_value(top - 2, &node->key);
+      zel_copy_value(top - 1, &node->value);
       pc += zel_get_s(i);
     } else {
       top -= 3;

@@ -8,8 +8,9 @@
 
 #include "zel/state.h"
 
-// Runs a Zel closure whose first argument is at base; returns the first
-// result slot (results run up to state->top).
+// Runs a Zel closure whose first argument is at base (its call mark and
+// record set up by zel_begin_call); returns the first result slot (results
+// run up to state->top). The Zel functions it calls run in the same loop.
 ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base);
 
 void zel_index_value(ZelState* state, const ZelValue* t, const ZelValue* key, ZelValue* result);
