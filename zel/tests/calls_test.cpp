@@ -180,6 +180,46 @@ TEST(Calls, StackWalkSeesEveryZelLevel) {
   EXPECT_EQ(zelhost::output(), "C:-1:where Zel:2:c Zel:5:b Zel:8:a main:9:-\n");
 }
 
+// The handler sees the stack as it stood when the error was raised.
+int host_walk_on_error(ZelState* L) {
+  host_where(L);
+  zelhost::last_error() = zel_to_string(L, -1);
+  return 0;
+}
+
+TEST(Calls, ErrorsSeeTheLineOfTheFaultingInstruction) {
+  // Line 2 leaves the machine's loop (a table is made) and line 3 does not,
+  // so a stale line of the faulting level shows as 2.
+  const char* const kAtLine4 = "C:-1:_ERRORMESSAGE Zel:4:f main:6:-";
+  const struct {
+    const char* fault;
+    const char* walk;
+  } kCases[] = {
+      {"local x = t * 2", kAtLine4},
+      {"local x = t + 1", kAtLine4},
+      {"local x = -t", kAtLine4},
+      {"local x = n ^ 2", kAtLine4},
+      {"local x = t < n", kAtLine4},
+      {"local x = n.k", kAtLine4},
+      {"n.k = 1", kAtLine4},
+      {"local x = t .. 'a'", kAtLine4},
+      {"nothing()", "C:-1:nothing Zel:4:f main:6:-"},  // the handler is named by the failed call
+      {"for i = 1, t do end", kAtLine4},
+      {"for k, v in n do end", kAtLine4},
+      {"local x = {t * 2}", kAtLine4},
+      {"error('x')", "C:-1:_ERRORMESSAGE C:-1:error Zel:4:f main:6:-"},
+  };
+  for (const auto& c : kCases) {
+    Host host;
+    register_helpers(host.L);
+    zelhost::register_function(host.L, "_ERRORMESSAGE", host_walk_on_error);
+    std::string source = std::string("function f(n)\n  local t = {}\n  local m = n + 1\n  ") + c.fault +
+                         "\nend\nf(1)\n";
+    EXPECT_EQ(host.run(source.c_str(), "=fault"), ZEL_ERR_RUN) << c.fault;
+    EXPECT_EQ(zelhost::last_error(), c.walk) << c.fault;
+  }
+}
+
 std::vector<std::string> hook_log;
 
 void call_hook(ZelState* L, ZelDebugInfo* info) {
@@ -220,6 +260,46 @@ TEST(Calls, HooksSeeEachCallAndReturn) {
       "line 2", "return Zel g from 5", "line 6", "call Zel g from 6", "line 2", "return Zel g from 6",
       "return Zel f from 8", "return main - from -"};
   EXPECT_EQ(hook_log, expected);
+}
+
+int host_set_line_hook(ZelState* L) {
+  zel_set_line_hook(L, line_hook);
+  return 0;
+}
+
+int host_clear_line_hook(ZelState* L) {
+  zel_set_line_hook(L, nullptr);
+  return 0;
+}
+
+// Set from a host function, a Zel function or a tag method in the middle of
+// an instruction, the hook reports from the next instruction on (lines as
+// the code generator numbers them); cleared, it reports no more.
+TEST(Calls, LineHookChangedOutsideTheLoopTakesEffectAtTheNextInstruction) {
+  const struct {
+    const char* source;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"sethook()\nlocal a = 1\nlocal b = 2\n", {"line 1", "line 2"}},
+      {"local t = settag({}, newtag())\nsettagmethod(tag(t), 'index', function() sethook() end)\n"
+       "local x = t.k\nlocal b = 2\n",
+       {"line 1", "line 3"}},
+      {"function f() sethook() end\nf()\nlocal a = 1\n", {"line 2"}},
+      {"local t = settag({}, newtag())\nsettagmethod(tag(t), 'add', function() sethook() end)\n"
+       "local x = t + 1\nlocal b = 2\n",
+       {"line 1", "line 3"}},
+      {"local a = 1\nclearhook()\nlocal b = 2\n", {"line 1", "line 2"}},
+  };
+  for (const auto& c : kCases) {
+    Host host;
+    zelhost::register_function(host.L, "sethook", host_set_line_hook);
+    zelhost::register_function(host.L, "clearhook", host_clear_line_hook);
+    hook_log.clear();
+    if (std::strstr(c.source, "clearhook")) zel_set_line_hook(host.L, line_hook);
+    EXPECT_EQ(host.run(c.source, "=sethook"), 0) << c.source << zelhost::last_error();
+    zel_set_line_hook(host.L, nullptr);
+    EXPECT_EQ(hook_log, c.lines) << c.source;
+  }
 }
 
 }  // namespace
