@@ -149,7 +149,7 @@ ZelHook zel_set_line_hook(ZelState* state, ZelHook hook) {
 int zel_current_pc(const ZelValue* call_mark) {
   const ZelCallInfo* ci = call_mark->u.call_info;
   if (ci->closure->is_host || !ci->pc) return -1;
-  return static_cast<int>(*ci->pc - ci->closure->function.proto->code) - 1;
+  return static_cast<int>(ci->pc - ci->closure->function.proto->code) - 1;
 }
 
 int zel_line_of(const ZelProto* proto, int pc, int* line, int* position) {

@@ -179,15 +179,15 @@ enum : int {
 // Record of one running function; its stack slot holds a call mark to it.
 struct ZelCallInfo {
   ZelClosure* closure;
-  const uint32_t** pc;  // the machine's instruction pointer; NULL for host functions and in call/return hooks
+  // The next instruction of a running Zel function, kept by the machine as
+  // it runs; NULL for host functions and in call/return hooks.
+  const uint32_t* pc;
   int last_pc;
   int line;
   int line_info_pos;
   // What the machine needs to resume a Zel function after a call it runs
-  // in its own loop: the results the caller wants, where pc points while
-  // the function runs, and its frame.
+  // in its own loop: the results the caller wants and its frame.
   int nresults;
-  const uint32_t* saved_pc;
   ZelValue* base;
 };
 

@@ -158,7 +158,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
 #define ZEL_NEXT()                    \
   do {                                \
     i = *pc++;                        \
-    ci->saved_pc = pc;                \
+    ci->pc = pc;                      \
     if (state->line_hook) goto trace; \
     goto* kDispatch[zel_get_op(i)];   \
   } while (0)
@@ -175,8 +175,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     top = frame_top;
   }
   pc = proto->code;
-  ci->saved_pc = pc;
-  ci->pc = &ci->saved_pc;
+  ci->pc = pc;
   ci->base = base;
   ZEL_NEXT();
   trace:
@@ -196,7 +195,7 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     closure = ci->closure;
     proto = closure->function.proto;
     base = ci->base;
-    pc = ci->saved_pc;
+    pc = ci->pc;
     top = state->top;
     i = pc[-1];
     goto resume;
@@ -341,34 +340,25 @@ ZelValue* zel_execute(ZelState* state, ZelClosure* closure, ZelValue* base) {
     }
     ZEL_NEXT();
   }
+  // Two numbers in line, anything else by the generic rules.
+#define ZEL_ARITH(operator, event)                                             \
+  do {                                                                         \
+    if (both_numbers(top))                                                     \
+      top[-2].u.number = top[-2].u.number operator top[-1].u.number;           \
+    else                                                                       \
+      arith(state, top, event);                                                \
+    top--;                                                                     \
+    ZEL_NEXT();                                                                \
+  } while (0)
   op_ARITH_ADD:
-    if (both_numbers(top))
-      top[-2].u.number = top[-2].u.number + top[-1].u.number;
-    else
-      arith(state, top, ZEL_EVENT_ADD);
-    top--;
-    ZEL_NEXT();
+    ZEL_ARITH(+, ZEL_EVENT_ADD);
   op_ARITH_SUB:
-    if (both_numbers(top))
-      top[-2].u.number = top[-2].u.number - top[-1].u.number;
-    else
-      arith(state, top, ZEL_EVENT_SUB);
-    top--;
-    ZEL_NEXT();
+    ZEL_ARITH(-, ZEL_EVENT_SUB);
   op_ARITH_MUL:
-    if (both_numbers(top))
-      top[-2].u.number = top[-2].u.number * top[-1].u.number;
-    else
-      arith(state, top, ZEL_EVENT_MUL);
-    top--;
-    ZEL_NEXT();
+    ZEL_ARITH(*, ZEL_EVENT_MUL);
   op_ARITH_DIV:
-    if (both_numbers(top))
-      top[-2].u.number = top[-2].u.number / top[-1].u.number;
-    else
-      arith(state, top, ZEL_EVENT_DIV);
-    top--;
-    ZEL_NEXT();
+    ZEL_ARITH(/, ZEL_EVENT_DIV);
+#undef ZEL_ARITH
   op_ARITH_ADD_CONST:
     if (to_number(top - 1)) {
       top[-1].u.number += zel_get_s(i);
