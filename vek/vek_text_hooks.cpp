@@ -59,11 +59,13 @@ void blendPart(int gw, int gh, const unsigned char* bitmap, int x, int y, int iw
                unsigned char* const planes[3], const unsigned char colour[3], Write write) {
   long long i0 = std::max(0, -x), i1 = std::min<long long>(gw, static_cast<long long>(iw) - x);
   long long j0 = std::max(0, -y), j1 = std::min<long long>(gh, static_cast<long long>(ih) - y);
+  // Offsets from the clipped start: a glyph left of the image has no row
+  // start of its own inside the planes.
   for (long long j = j0; j < j1; ++j) {
-    const unsigned char* covered = bitmap + j * gw;
-    std::size_t row = static_cast<std::size_t>((y + j) * iw + x);
-    unsigned char *r = planes[0] + row, *g = planes[1] + row, *b = planes[2] + row;
-    for (long long i = i0; i < i1; ++i) {
+    const unsigned char* covered = bitmap + j * gw + i0;
+    std::size_t start = static_cast<std::size_t>((y + j) * iw + x + i0);
+    unsigned char *r = planes[0] + start, *g = planes[1] + start, *b = planes[2] + start;
+    for (long long i = 0; i < i1 - i0; ++i) {
       if (!covered[i]) continue;
       r[i] = write(colour[0], r[i]);
       g[i] = write(colour[1], g[i]);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "vek/vek_sim.h"
 #include "vek/vek_text.h"
@@ -157,6 +158,25 @@ TEST_F(TrueType, GlyphsStayInsideTheClipBox) {
       ++inside;
     }
   EXPECT_GT(inside, 0);
+}
+
+TEST_F(TrueType, TextStartingLeftOfTheCanvasDrawsItsVisiblePart) {
+  // The same text drawn 5 pixels further right on a canvas 5 wider: the
+  // first canvas shows its columns from 5 on.
+  auto draw = [](RgbCanvas& canvas, int x) {
+    vekFont(VEK_FACE_HELVETICA, VEK_STYLE_PLAIN, 14);
+    vekForeground(kBlack);
+    vekText(x, 20, "Hello");
+    std::vector<VekColor> pixels;
+    for (int y = 0; y < canvas.height(); ++y)
+      for (int i = canvas.width() - 60; i < canvas.width(); ++i) pixels.push_back(canvas.at(i, y));
+    return pixels;
+  };
+  RgbCanvas cut(60, 40);
+  std::vector<VekColor> shown = draw(cut, -5);
+  RgbCanvas whole(65, 40);
+  EXPECT_EQ(shown, draw(whole, 0));
+  EXPECT_GT(cut.count(kBlack), 0);
 }
 
 TEST_F(TrueType, BuiltInMetrics) {
