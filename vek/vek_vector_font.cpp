@@ -16,6 +16,9 @@ namespace {
 constexpr std::size_t kNameMax = 255;
 // Far above any real stroke font; bounds what a file can make us hold.
 constexpr long kFileMax = 16L << 20;
+// Metrics far beyond any stroke (a signed byte), so that their sums and
+// negations in drawing stay within int.
+constexpr int kMetricMax = 32767;
 
 enum class Read { ok, missing, damaged };
 
@@ -45,9 +48,9 @@ class Scanner {
     *value = static_cast<int>(v);
     return Read::ok;
   }
-  Read numbers(int* values, int n) {
+  Read numbers(int* values, int n, long long low = INT32_MIN, long long high = INT32_MAX) {
     for (int i = 0; i < n; ++i)
-      if (Read r = number(INT32_MIN, INT32_MAX, &values[i]); r != Read::ok) return r;
+      if (Read r = number(low, high, &values[i]); r != Read::ok) return r;
     return Read::ok;
   }
   bool character(char* c) {
@@ -132,13 +135,13 @@ int vekVectorFontRead(const std::string& text, VekVectorFont* font) {
   Scanner in(text);
   std::string name = "Unknown";
   int metrics[4];
-  Read r = in.numbers(metrics, 4);
+  Read r = in.numbers(metrics, 4, -kMetricMax, kMetricMax);
   if (r == Read::missing) {
     in = Scanner(text);
     std::string_view line = in.line();
     if (line.empty() || line.size() > kNameMax) return 0;
     name = line;
-    r = in.numbers(metrics, 4);
+    r = in.numbers(metrics, 4, -kMetricMax, kMetricMax);
   }
   // The height divides every size request.
   if (r != Read::ok || metrics[0] == 0) return 0;

@@ -141,6 +141,10 @@ void drawLines(Pen p, const char* text) {
   }
 }
 
+// Corners beyond int saturate, as every pixel extent does.
+void store(int* corner, double v) { *corner = vekSaturate(v); }
+void store(double* corner, double v) { *corner = v; }
+
 template <typename T>
 void bounds(const char* text, double x, double y, bool whole, T corners[8]) {
   const VekVectorFont& f = *font();
@@ -152,8 +156,8 @@ void bounds(const char* text, double x, double y, bool whole, T corners[8]) {
   for (int i = 0; i < 4; ++i) {
     double tx, ty;
     p.moved(box[i][0], box[i][1]).transformed(&tx, &ty);
-    corners[2 * i] = static_cast<T>(tx);
-    corners[2 * i + 1] = static_cast<T>(ty);
+    store(&corners[2 * i], tx);
+    store(&corners[2 * i + 1], ty);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,21 @@ TEST_F(VectorText, BoundsFromTheDescent) {
   EXPECT_EQ(std::vector<int>(corners, corners + 8), (std::vector<int>{0, -7, 20, -7, 20, 21, 0, 21}));
 }
 
+TEST_F(VectorText, ExtentsBeyondIntSaturate) {
+  // "AAAA" is 80 units: about 2.9e9 pixels at this size.
+  vekVectorCharSize(1000000000);
+  int w = 0, h = 0, corners[8];
+  vekGetVectorTextSize("AAAA", &w, &h);
+  vekVectorTextBounds("AAAA", 0, 0, corners);
+  EXPECT_EQ(w, INT_MAX);
+  EXPECT_EQ(corners[0], 0);
+  EXPECT_EQ(corners[2], INT_MAX);
+  EXPECT_EQ(corners[4], INT_MAX);
+  EXPECT_EQ(corners[1], -250000000);  // the descent, 7 units below
+  EXPECT_EQ(corners[5], 750000000);
+  EXPECT_EQ(vekVectorCharSize(-1), 1000000000);
+}
+
 TEST_F(VectorText, LatinOneCodesDrawTheirCodePage850Glyphs) {
   iconv_t convert = iconv_open("CP850", "ISO-8859-1");
   ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1));
@@ -244,6 +260,9 @@ TEST_F(VectorText, DamagedFontFilesLeaveTheBuiltInFont) {
       {"number overflows", header + "65 99999999999 9 1\nm 0 0\n"},
       {"strokes cut short", header + "65 19 9 2000000000\nm 0 0\nl 1 1\n"},
       {"stroke not numbers", header + "65 19 9 1\nm x y\n"},
+      {"descent INT_MIN", "28 28 14 -2147483648\n"},
+      {"ascent INT_MAX", "28 2147483647 14 -7\n"},
+      {"height beyond any stroke", "100000 28 14 -7\n"},
   };
   for (const Case& c : cases) {
     writeFile(kWork + "/good.fnt", std::string("Good\n") + kFontA);
