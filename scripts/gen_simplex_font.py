@@ -12,6 +12,7 @@ strokes, as are box drawing and shades.
 
 Usage: gen_simplex_font.py [HERSHEY_DIR] > vek/vek_simplex_font.cpp
 """
+import math
 import sys
 import unicodedata
 
@@ -100,6 +101,11 @@ def dot(x, y):
     return line((x, y + 1), (x - 1, y), (x, y - 1), (x + 1, y), (x, y + 1))
 
 
+def circle(x, y, r, steps=16):
+    return line(*[(round(x + r * math.cos(2 * math.pi * k / steps)), round(y + r * math.sin(2 * math.pi * k / steps)))
+                  for k in range(steps + 1)])
+
+
 def ring(x, y):
     return line((x - 1, y + 2), (x + 1, y + 2), (x + 2, y), (x + 1, y - 2), (x - 1, y - 2), (x - 2, y),
                 (x - 1, y + 2))
@@ -173,6 +179,7 @@ def with_bar(ch, x0, x1, y):
 
 
 SYMBOLS = {
+    "^": line((0, 14), (5, 21), (10, 14)),  # Simplex Roman has an arrow there
     "\u2302": lines([(0, 0), (0, 10), (7, 17), (14, 10), (14, 0), (0, 0)]),
     "æ": roman("a").plus(roman("e").moved(13, 0)),
     "Æ": lines([(0, 0), (10, 21), (22, 21)], [(10, 21), (10, 0), (22, 0)], [(10, 11), (18, 11)],
@@ -186,9 +193,9 @@ SYMBOLS = {
     "º": small("o").plus(line((0, 9), (8, 9))),
     "¿": roman("?").turned(),
     "¡": roman("!").turned(),
-    "®": ring(7, 14).scaled(3, 0, -28).plus(lines([(5, 9), (5, 19), (9, 19), (10, 17), (9, 15), (5, 15)],
+    "®": circle(7, 14, 11).plus(lines([(5, 9), (5, 19), (9, 19), (10, 17), (9, 15), (5, 15)],
                                                  [(8, 15), (10, 9)])),
-    "©": ring(7, 14).scaled(3, 0, -28).plus(line((10, 17), (8, 19), (6, 19), (4, 16), (4, 12), (6, 9),
+    "©": circle(7, 14, 11).plus(line((10, 17), (8, 19), (6, 19), (4, 16), (4, 12), (6, 9),
                                                  (8, 9), (10, 11))),
     "¬": line((0, 10), (14, 10), (14, 5)),
     "½": fraction("1", "2"),
@@ -212,7 +219,7 @@ SYMBOLS = {
     "ı": Glyph([r for r in roman("i").runs if max(y for _, y in r) <= 14], roman("i").advance),
     "¦": lines([(0, 21), (0, 10)], [(0, 4), (0, -7)]),
     "ß": hershey(GREEK, "b"),
-    "µ": hershey(GREEK, "m"),
+    "µ": hershey(GREEK, "l"),  # Simplex Greek runs in Greek order: l is mu, m nu
     "þ": roman("p").plus(line((0, 14), (0, 21))),
     "Þ": lines([(0, 21), (0, 0)], [(0, 16), (9, 16), (12, 15), (13, 13), (13, 10), (12, 8), (9, 7), (0, 7)]),
     "\u00ad": line((0, 9), (10, 9)),
@@ -240,12 +247,12 @@ BOXES = {  # left, right, up, down
 
 
 def glyph_for(ch):
+    if ch in SYMBOLS:
+        return SYMBOLS[ch]
     if " " < ch < "\x7f":
         return roman(ch)
     if ch in BOXES:
         return box(*BOXES[ch])
-    if ch in SYMBOLS:
-        return SYMBOLS[ch]
     parts = unicodedata.normalize("NFD", ch)
     if len(parts) == 2 and parts[1] in ACCENTS:
         return accented(parts[0], parts[1])

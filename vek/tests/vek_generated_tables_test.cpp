@@ -59,3 +59,29 @@ TEST(GeneratedTables, SimplexCoversItsCodesWithinItsMetrics) {
   EXPECT_EQ(glyphs[32].advance, 12);
   EXPECT_EQ(glyphs[49].advance, 14);
 }
+
+TEST(GeneratedTables, SimplexSymbolsHaveTheShapeOfTheirCharacter) {
+  // Code-page-850 codes, with what sets each character apart from a glyph
+  // that merely resembles it.
+  const struct Case {
+    int code;
+    const char* what;
+    int lowestAtMost, lowestAtLeast, heightAtLeast;
+  } cases[] = {
+      {230, "micro sign descends (a nu does not)", -1, -7, 14},
+      {169, "registered sign: a circle around a capital", 4, 0, 21},
+      {184, "copyright sign: a circle around a capital", 4, 0, 21},
+      {94, "circumflex stays high (an arrow stands on the baseline)", 28, 10, 0},
+  };
+  for (const Case& c : cases) {
+    const VekStrokeGlyph& g = vekSimplexGlyphs()[c.code];
+    int low = 127, high = -128;
+    for (int i = 0; i < g.strokeCount; ++i) {
+      low = std::min<int>(low, g.strokes[3 * i + 2]);
+      high = std::max<int>(high, g.strokes[3 * i + 2]);
+    }
+    EXPECT_LE(low, c.lowestAtMost) << c.what;
+    EXPECT_GE(low, c.lowestAtLeast) << c.what;
+    EXPECT_GE(high - low, c.heightAtLeast) << c.what;
+  }
+}
