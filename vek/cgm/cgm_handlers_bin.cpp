@@ -1,5 +1,6 @@
 // Binary element reading: the parameter source over the element's data, the
 // element loop body and the handlers whose binary form is their own.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -266,7 +267,8 @@ int readCells(int localPrecision, int64_t n, std::vector<CgmColour>* cells)
 }
 
 // One row of a cell array: run-length (count, colour) pairs until the row is
-// full, a run longer than the rest of the row being cut at its end.
+// full, a run longer than the rest of the row being cut at its end. Without
+// a row the pairs are only read.
 int readRunLengthRow(int localPrecision, CgmColour* row, int nx)
 {
     int filled = 0;
@@ -276,8 +278,37 @@ int readRunLengthRow(int localPrecision, CgmColour* row, int nx)
         rd().bitPos = 0;
         if (cgmReadInteger(rd(), &count) || cgmReadCellColour(rd(), localPrecision, &c))
             return kCgmUnreadable;
-        for (int k = 0; k < count && filled < nx; ++k)
-            row[filled++] = c;
+        const int run = std::clamp(count, 0, nx - filled);
+        if (row)
+            std::fill_n(row + filled, run, c);
+        filled += run;
+    }
+    return kCgmDone;
+}
+
+// The rows of a cell array into `cells`, or, without cells, only read: so a
+// run-length list is walked to see that its data fills the array before
+// the cells are allocated.
+int readCellRows(int localPrecision, bool packed, int nx, int ny, CgmColour* cells)
+{
+    CgmReader& rr = rd();
+    for (int j = 0; j < ny; ++j) {
+        rr.bitPos = 0;
+        const int start = rr.elementPos;
+        CgmColour* row = cells ? cells + std::size_t(j) * nx : nullptr;
+        if (packed) {
+            CgmColour c;
+            for (int i = 0; i < nx; ++i)
+                if (cgmReadCellColour(rr, localPrecision, row ? &row[i] : &c))
+                    return kCgmUnreadable;
+        } else if (readRunLengthRow(localPrecision, row, nx)) {
+            return kCgmUnreadable;
+        }
+        // Rows begin on a word boundary.
+        if (j + 1 < ny && (rr.elementPos - start) % 2 != 0 && rr.elementPos < rr.elementLength)
+            ++rr.elementPos;
+        if (cells)
+            cgmReportProgress();
     }
     return kCgmDone;
 }
@@ -297,23 +328,15 @@ int cellarray_bin()
     const int bits = cellBits(precision);
     if (!cgmCellCountOk(nx, ny) || bits == 0 || (packed == 1 && !packedFits(int64_t(nx) * ny, bits)))
         return kCgmUnreadable;
-    std::vector<CgmColour> cells(std::size_t(nx) * ny);
-    for (int j = 0; j < ny; ++j) {
-        rr.bitPos = 0;
-        const int start = rr.elementPos;
-        CgmColour* row = cells.data() + std::size_t(j) * nx;
-        if (packed == 1) {
-            for (int i = 0; i < nx; ++i)
-                if (cgmReadCellColour(rr, precision, &row[i]))
-                    return kCgmUnreadable;
-        } else if (readRunLengthRow(precision, row, nx)) {
+    if (packed != 1) {
+        const int data = rr.elementPos;
+        if (readCellRows(precision, false, nx, ny, nullptr))
             return kCgmUnreadable;
-        }
-        // Rows begin on a word boundary.
-        if (j + 1 < ny && (rr.elementPos - start) % 2 != 0 && rr.elementPos < rr.elementLength)
-            ++rr.elementPos;
-        cgmReportProgress();
+        rr.elementPos = data;
     }
+    std::vector<CgmColour> cells(std::size_t(nx) * ny);
+    if (readCellRows(precision, packed == 1, nx, ny, cells.data()))
+        return kCgmUnreadable;
     cgmResolveCells(cells);
     cellarray_act(p, q, r, nx, ny, precision, cells.data());
     return kCgmDone;
