@@ -18,10 +18,21 @@ struct VekGlyph {
   int hasBitmap;
 };
 
+struct VekGlyphCache;
+struct VekGlyphCacheKill {
+  void operator()(VekGlyphCache* cache) const;
+};
+using VekGlyphCachePtr = std::unique_ptr<VekGlyphCache, VekGlyphCacheKill>;
+
 struct VekGlyphCache {
   VekGlyph glyphs[256];
   int noFace;  // 1 until a face has been loaded
   int height, maxWidth, descent, ascent;
+  // The font file, size and resolution the glyphs were rendered for, and the
+  // last few faces rendered before, most recent first: text that changes
+  // size back and forth renders each size once.
+  std::string key;
+  std::vector<VekGlyphCachePtr> recent;
 };
 
 VekGlyphCache* vekTrueTypeCacheCreate();

@@ -50,6 +50,8 @@ void vekTrueTypeCacheKill(VekGlyphCache* cache) {
   delete cache;
 }
 
+void VekGlyphCacheKill::operator()(VekGlyphCache* cache) const { vekTrueTypeCacheKill(cache); }
+
 namespace {
 
 // Sets the covered pixels of the part of a glyph inside the image, with the

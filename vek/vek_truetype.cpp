@@ -29,6 +29,9 @@ namespace {
 // 16 MB would be 4 GB).
 constexpr long long kGlyphBytesMax = 16LL << 20;
 constexpr long long kCacheBytesMax = 256LL << 20;
+// Faces kept besides the one in use, and the bitmap bytes they may hold.
+constexpr std::size_t kRecentMax = 8;
+constexpr long long kRecentBytesMax = 32LL << 20;
 
 const char* const kFaceNames[] = {"cour", "cour", "times", "arial"};
 const char* const kStyleSuffixes[] = {"", "bd", "i", "bi"};
@@ -210,20 +213,78 @@ int vekTrueTypeFillCache(VekGlyphCache* cache, FT_Face face, FT_Size size) {
   return 1;
 }
 
-void vekTrueTypeOpen(VekGlyphCache* cache, const char* file, int size, double xRes, double yRes) {
-  if (!cache || !file) return;
-  std::string path = findFontFile(file);
-  if (path.empty()) return;
+namespace {
+
+void swapFaces(VekGlyphCache* a, VekGlyphCache* b) {
+  std::swap(a->glyphs, b->glyphs);
+  std::swap(a->noFace, b->noFace);
+  std::swap(a->height, b->height);
+  std::swap(a->maxWidth, b->maxWidth);
+  std::swap(a->descent, b->descent);
+  std::swap(a->ascent, b->ascent);
+  std::swap(a->key, b->key);
+}
+
+long long bitmapBytes(const VekGlyphCache& face) {
+  long long bytes = 0;
+  for (const VekGlyph& g : face.glyphs) bytes += g.capacity;
+  return bytes;
+}
+
+// Puts a face that was in use at the front of the recent ones, dropping the
+// oldest beyond the count or the bytes kept.
+void keepRecent(VekGlyphCache* cache, VekGlyphCachePtr face) {
+  std::vector<VekGlyphCachePtr>& recent = cache->recent;
+  recent.insert(recent.begin(), std::move(face));
+  long long bytes = 0;
+  for (std::size_t i = 0; i < recent.size(); ++i) {
+    bytes += bitmapBytes(*recent[i]);
+    if (i >= kRecentMax || bytes > kRecentBytesMax) {
+      recent.resize(i);
+      break;
+    }
+  }
+}
+
+// Renders the face at `path` into a new cache; null when FreeType cannot.
+VekGlyphCachePtr renderFace(const std::string& path, int size, double xDpi, double yDpi) {
   Engine engine;
   FT_F26Dot6 charSize = static_cast<FT_F26Dot6>(size) * 64;
-  double xDpi = std::trunc(xRes * 25.4), yDpi = std::trunc(yRes * 25.4);
-  if (!(xDpi >= 1 && xDpi <= 65535 && yDpi >= 1 && yDpi <= 65535)) return;
   if (FT_Init_FreeType(&engine.library) || FT_New_Face(engine.library, path.c_str(), 0, &engine.face) ||
       FT_New_Size(engine.face, &engine.size) || FT_Activate_Size(engine.size) ||
       FT_Set_Char_Size(engine.face, charSize, charSize, static_cast<FT_UInt>(xDpi),
                        static_cast<FT_UInt>(yDpi)))
-    return;
-  if (vekTrueTypeFillCache(cache, engine.face, engine.size)) cache->noFace = 0;
+    return nullptr;
+  VekGlyphCachePtr face(vekTrueTypeCacheCreate());
+  if (!face || !vekTrueTypeFillCache(face.get(), engine.face, engine.size)) return nullptr;
+  face->noFace = 0;
+  return face;
+}
+
+}  // namespace
+
+void vekTrueTypeOpen(VekGlyphCache* cache, const char* file, int size, double xRes, double yRes) {
+  if (!cache || !file) return;
+  std::string path = findFontFile(file);
+  if (path.empty()) return;
+  double xDpi = std::trunc(xRes * 25.4), yDpi = std::trunc(yRes * 25.4);
+  if (!(xDpi >= 1 && xDpi <= 65535 && yDpi >= 1 && yDpi <= 65535)) return;
+  std::string key = path + "\n" + std::to_string(size) + " " + std::to_string(static_cast<int>(xDpi)) + " " +
+                    std::to_string(static_cast<int>(yDpi));
+  if (!cache->noFace && cache->key == key) return;
+  std::vector<VekGlyphCachePtr>& recent = cache->recent;
+  auto kept = std::find_if(recent.begin(), recent.end(), [&](const VekGlyphCachePtr& f) { return f->key == key; });
+  VekGlyphCachePtr face;
+  if (kept != recent.end()) {
+    face = std::move(*kept);
+    recent.erase(kept);
+  } else {
+    face = renderFace(path, size, xDpi, yDpi);
+    if (!face) return;
+    face->key = std::move(key);
+  }
+  swapFaces(cache, face.get());
+  if (!face->noFace) keepRecent(cache, std::move(face));
 }
 
 void vekSimFont(int* typeface, int* style, int* size) {

@@ -179,6 +179,26 @@ TEST_F(TrueType, TextStartingLeftOfTheCanvasDrawsItsVisiblePart) {
   EXPECT_GT(cut.count(kBlack), 0);
 }
 
+TEST_F(TrueType, SizesTakenAgainMeasureAndDrawAsBefore) {
+  RgbCanvas canvas(40, 40);
+  auto measures = [] {
+    std::vector<int> m(6);
+    vekFontMetrics(&m[0], &m[1], &m[2], &m[3]);
+    vekTextSize("Hg", &m[4], &m[5]);
+    m.push_back(inkOf("Hg"));
+    return m;
+  };
+  vekFont(VEK_FACE_HELVETICA, VEK_STYLE_PLAIN, 10);
+  std::vector<int> small = measures();
+  vekFont(VEK_FACE_HELVETICA, VEK_STYLE_PLAIN, 20);
+  std::vector<int> large = measures();
+  EXPECT_NE(small, large);
+  for (int size : {10, 20, 10}) {
+    vekFont(VEK_FACE_HELVETICA, VEK_STYLE_PLAIN, size);
+    EXPECT_EQ(measures(), size == 10 ? small : large) << size;
+  }
+}
+
 TEST_F(TrueType, BuiltInMetrics) {
   RgbCanvas canvas(40, 40);
   vekBuiltinFont(VEK_FACE_COURIER, VEK_STYLE_PLAIN, 12);
