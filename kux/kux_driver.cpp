@@ -68,6 +68,7 @@ constexpr KuxDriver kDefaults = {
     .map = mapOk,
     .mapWithParent = mapWithParentNothing,
     .unmap = mapNothing,
+    .release = mapNothing,
     .keepsAttribute = keeps,
     .setAttribute = setNothing,
     .getAttribute = getNothing,
@@ -106,7 +107,7 @@ constexpr KuxDriver kDefaults = {
 KuxDriver installed = kDefaults;
 
 // A slot added to KuxDriver must get its default here and in kuxSetDriver.
-static_assert(sizeof(KuxDriver) == 48 * sizeof(void (*)()), "fill every driver slot");
+static_assert(sizeof(KuxDriver) == 49 * sizeof(void (*)()), "fill every driver slot");
 
 template <typename Slot>
 void fill(Slot& slot, Slot fallback) {
@@ -134,6 +135,7 @@ void kuxSetDriver(const KuxDriver* driver) {
   fill(d.map, k.map);
   fill(d.mapWithParent, k.mapWithParent);
   fill(d.unmap, k.unmap);
+  fill(d.release, k.release);
   fill(d.keepsAttribute, k.keepsAttribute);
   fill(d.setAttribute, k.setAttribute);
   fill(d.getAttribute, k.getAttribute);

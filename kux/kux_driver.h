@@ -59,6 +59,9 @@ struct KuxDriver {
   // children first (a canvas runs its class UNMAP and DESTROY; a dialog leaves
   // the shown list, kuxShownListRemove), and clears the native handles.
   void (*unmap)(KuxElement* e);
+  // The element is about to be freed (after its unmap, mapped or not): what
+  // the driver keeps for it beyond its native objects goes too.
+  void (*release)(KuxElement* e);
 
   // -- Attributes --
   int (*keepsAttribute)(KuxElement* e, const char* name);  // kuxwinKeepsAttribute

@@ -86,6 +86,7 @@ void freeSubtree(KuxElement* e) {
     kuxModalRemove(e);      // nor on the modal stack: its popup ends
   }
   if (e->kind == kuxKindImage) free(e->kindData);
+  kuxDriver().release(e);
   kuxNamesRemoveElement(e);
   kuxTableDestroy(e->env);
   kuxTableDestroy(e->byReference);

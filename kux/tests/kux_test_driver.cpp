@@ -359,6 +359,7 @@ const KuxDriver kDriver = {
     .map = mapByKind,
     .mapWithParent = mapWithParent,
     .unmap = unmap,
+    .release = nullptr,
     .keepsAttribute = keepsAttribute,
     .setAttribute = setAttribute,
     .getAttribute = getAttribute,

@@ -1,9 +1,8 @@
 // Menu labels and command ids.
 #include "kux/win/kuxw_menu.h"
 
-#include <cstring>
-
 #include "kux/kux_private.h"
+#include "kux/win/kuxw_keys.h"
 
 namespace {
 
@@ -11,20 +10,14 @@ KuxElement* menuIds[KUXW_MENU_ID_COUNT];
 
 }  // namespace
 
-std::string kuxwMenuLabel(const char* title, int keyCode) {
+std::string kuxwMenuLabel(const char* title, const char* keyName) {
   std::string label = title ? title : "";
-  if (keyCode <= 0) return label;
-  size_t at = label.find(static_cast<char>(keyCode));
+  int code = keyName ? kuxKeyNameToCode(keyName) : 0;
+  if (code <= 0 || code > 255) return label;  // codes past 255 are keys, not characters
+  size_t at = label.find(static_cast<char>(code));
   if (at == std::string::npos) return label;
   // Built by concatenation: g++ 12 warns falsely (-Wrestrict) on an insert here.
   return label.substr(0, at) + '&' + label.substr(at);
-}
-
-int kuxwMenuKeyCode(const char* keyName) {
-  if (!keyName || !keyName[0]) return 0;
-  if (std::strncmp(keyName, "K_", 2) == 0 && keyName[2] && !keyName[3])
-    return static_cast<unsigned char>(keyName[2]);
-  return static_cast<unsigned char>(keyName[0]);
 }
 
 int kuxwMenuIdAlloc(KuxElement* e) {

@@ -6,13 +6,10 @@
 struct KuxElement;
 
 // The native label of a menu entry: title (NULL counts as empty) with '&'
-// before the first character equal to the key code; 0 or no such character
-// leaves it as it is.
-std::string kuxwMenuLabel(const char* title, int keyCode);
-
-// The character a KEY name stands for: "K_S" is 'S', "K_a" is 'a'; any other
-// name gives its first character.
-int kuxwMenuKeyCode(const char* keyName);
+// before the first character equal to the key code of the KEY name (the
+// key-name table's; a name not in it gives its first character). No name, or
+// no character of that code, leaves the title as it is.
+std::string kuxwMenuLabel(const char* title, const char* keyName);
 
 enum : int {
   KUXW_MENU_ID_FIRST = 10,   // ids below are never handed out

@@ -17,9 +17,10 @@ namespace {
 char dialogBackground[8];
 HDC measuringContext;  // see measure()
 
+// OLE for the toolkit's life: drag and drop and the shell's dialogs need it.
 int open() {
   kuxwinInstance = GetModuleHandleA(nullptr);
-  return kuxwinInstance ? 0 : 1;
+  return FAILED(OleInitialize(nullptr)) ? 1 : 0;
 }
 void* moduleHandle() { return kuxwinInstance; }
 
@@ -54,6 +55,7 @@ void closeFinish() {
   measuringContext = nullptr;
   kuxwinFontCacheFree();
   kuxwinBrushCacheFree();
+  OleUninitialize();
 }
 
 // The window whose context measures the element's text, and its font.
@@ -247,6 +249,7 @@ const KuxDriver* kuxwinDriver() {
       },
       .mapWithParent = kuxwinMapWithParent,
       .unmap = kuxwinUnmap,
+      .release = kuxwinRelease,
       .keepsAttribute = keepsAttribute,
       .setAttribute = kuxwinSetAttribute,
       .getAttribute = kuxwinGetAttribute,

@@ -4,8 +4,11 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kux/win/kuxw_filter.h"
 #include "kux/win/kuxwin_classes.h"
@@ -71,13 +74,62 @@ int openOrSave(KuxElement* e, bool save) {
   return 0;
 }
 
-int CALLBACK folderBrowseCallback(HWND window, UINT message, LPARAM, LPARAM element) {
+// Wine's folder browser may select its root again once it has filled its
+// tree, after the folder given was selected. Until the user chooses a folder,
+// a selection that leaves the folder given is taken back to it.
+struct Preselection {
+  std::string folder;    // DIRECTORY without a trailing backslash
+  bool reached = false;  // the browser has selected the folder once
+  bool userChose = false;
+  bool restoring = false;
+};
+Preselection preselection;
+
+std::string withoutTrailingBackslash(std::string path) {
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  return path;
+}
+
+// A change the user makes comes with a key or mouse button down in the input
+// state of the message being handled (the tree selects on the press).
+bool userInputDown() {
+  BYTE keys[256];
+  if (!GetKeyboardState(keys)) return false;
+  for (BYTE k : keys)
+    if (k & 0x80) return true;
+  return false;
+}
+
+void selectFolder(HWND window) {
+  preselection.restoring = true;
+  SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(preselection.folder.c_str()));
+  preselection.restoring = false;
+}
+
+void selectionChanged(HWND window, LPCITEMIDLIST selected) {
+  if (preselection.folder.empty() || preselection.userChose) return;
+  char path[MAX_PATH] = "";
+  SHGetPathFromIDListA(selected, path);
+  if (strcasecmp(withoutTrailingBackslash(path).c_str(), preselection.folder.c_str()) == 0)
+    preselection.reached = true;
+  else if (userInputDown())
+    preselection.userChose = true;
+  else if (preselection.reached && !preselection.restoring)
+    selectFolder(window);
+}
+
+int CALLBACK folderBrowseCallback(HWND window, UINT message, LPARAM parameter, LPARAM element) {
+  if (message == BFFM_SELCHANGED) {
+    selectionChanged(window, reinterpret_cast<LPCITEMIDLIST>(parameter));
+    return 0;
+  }
   if (message != BFFM_INITIALIZED) return 0;
   auto* e = reinterpret_cast<KuxElement*>(element);
   int x = KuxGetInt(e, "_SH_X"), y = KuxGetInt(e, "_SH_Y");
   if (x >= 0 && y >= 0) SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  if (const char* directory = KuxGetAttribute(e, "DIRECTORY"))
-    SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(directory));
+  const char* directory = KuxGetAttribute(e, "DIRECTORY");
+  preselection = {directory ? withoutTrailingBackslash(directory) : ""};
+  if (directory) selectFolder(window);
   return 0;
 }
 
@@ -91,7 +143,6 @@ int browseFolder(KuxElement* e, int x, int y) {
   info.lpszTitle = KuxGetAttribute(e, "TITLE");
   info.lpfn = folderBrowseCallback;
   info.lParam = reinterpret_cast<LPARAM>(e);
-  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the browser is a shell object
   kuxwinMessageBoxModeOn();
   LPITEMIDLIST folder = SHBrowseForFolderA(&info);
   kuxwinMessageBoxModeOff();
@@ -104,7 +155,6 @@ int browseFolder(KuxElement* e, int x, int y) {
     KuxSetAttribute(e, "STATUS", "-1");
   }
   if (folder) CoTaskMemFree(folder);
-  if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }
 

@@ -37,7 +37,11 @@ void kuxwinReapplyAttribute(KuxElement* e, const char* name);
 void kuxwinMapElement(KuxElement* e);
 void kuxwinMapWithParent(KuxElement* e, KuxElement* parent);
 void kuxwinUnmap(KuxElement* e);
+// Before an element is freed: what the driver keeps for it apart from its windows.
+void kuxwinRelease(KuxElement* e);
 HMENU kuxwinSetDialogMenu(KuxElement* dialog);
+// Takes the dialog's menu bar off it: unmapped, and no longer leading to the dialog.
+void kuxwinReleaseMenuBar(KuxElement* dialog);
 HMENU kuxwinMapMenuItems(KuxElement* menu);
 HMENU kuxwinCreatePopupMenu(KuxElement* menu);
 std::string kuxwinMenuLabel(KuxElement* item, const char* title);
@@ -157,6 +161,8 @@ struct KuxwinMask {
   int match;  // 0 no match, 1 complete, 2 acceptable beginning
 };
 KuxwinMask* kuxwinMaskOf(KuxElement* e);
+// Frees the text's mask record, when it has one, and forgets it.
+void kuxwinMaskRelease(KuxElement* e);
 void kuxwinCallMaskCb(KuxElement* e, int flag);
 // ---- System values and the version box (kuxwin_sysinfo.cpp) -------------------------
 const char* kuxwinOsName();

@@ -50,21 +50,15 @@ void destroyControl(KuxElement* e, const char* savedProc) {
   destroyWindowAndClass(e, false);
 }
 
-// The menu bar is no child of the dialog: it goes with the window.
-void unmapMenuBar(KuxElement* dialog) {
-  const char* name = kuxEnvGetAttribute(dialog, "MENU");
-  KuxElement* menu = name ? KuxGetHandle(name) : nullptr;
-  if (!menu || !menu->nativeHandle) return;
-  if (kuxEnvGetAttribute(menu, "KUXWIN_DIALOG") != reinterpret_cast<const char*>(dialog)) return;
-  SetMenu(kuxwinWindow(dialog), nullptr);
-  kuxwinUnmap(menu);
+KuxElement* menuBarOf(KuxElement* dialog) {
+  return reinterpret_cast<KuxElement*>(kuxTableGet(dialog->env, "KUXWIN_MENUBAR"));
 }
 
 void destroyNative(KuxElement* e) {
   const char* k = e->kind;
   if (k == kuxKindDialog) {
     kuxShownListRemove(e);
-    unmapMenuBar(e);
+    kuxwinReleaseMenuBar(e);
     destroyWindowAndClass(e, true);
   } else if (k == kuxKindText || k == kuxKindMultiLine) {
     destroyControl(e, "__KUXWIN_TEXTOLDPROC__");
@@ -156,10 +150,24 @@ void kuxwinMapWithParent(KuxElement* e, KuxElement* parent) {
   kuxwinParentElement = savedElement;
 }
 
+// The menu bar is no child of the dialog: it goes with the window, and so do
+// its links to the dialog, which may be freed next.
+void kuxwinReleaseMenuBar(KuxElement* dialog) {
+  KuxElement* menu = menuBarOf(dialog);
+  if (!menu) return;
+  kuxEnvSetAttribute(dialog, "KUXWIN_MENUBAR", nullptr);
+  if (HWND w = kuxwinWindow(dialog)) SetMenu(w, nullptr);
+  if (menu->nativeHandle) kuxwinUnmap(menu);
+  kuxEnvSetAttribute(menu, "KUXWIN_DIALOG", nullptr);
+  if (menu->parent == dialog) menu->parent = nullptr;
+}
+
 HMENU kuxwinSetDialogMenu(KuxElement* dialog) {
   const char* name = KuxGetAttribute(dialog, "MENU");
   KuxElement* menu = name ? KuxGetHandle(name) : nullptr;
+  if (menu != menuBarOf(dialog)) kuxwinReleaseMenuBar(dialog);
   if (!menu || menu->kind != kuxKindMenu) return nullptr;
+  kuxEnvSetAttribute(dialog, "KUXWIN_MENUBAR", reinterpret_cast<const char*>(menu));
   kuxEnvSetAttribute(menu, "KUXWIN_DIALOG", reinterpret_cast<const char*>(dialog));
   menu->parent = dialog;
   if (!menu->nativeHandle) kuxwinMapElement(menu);
@@ -180,7 +188,7 @@ HMENU kuxwinCreatePopupMenu(KuxElement* menu) {
 
 std::string kuxwinMenuLabel(KuxElement* item, const char* title) {
   const char* key = KuxGetAttribute(item, "KEY");
-  std::string label = kuxwMenuLabel(title, key ? kuxwMenuKeyCode(key) : 0);
+  std::string label = kuxwMenuLabel(title, key);
   kuxEnvStoreAttribute(item, "WIN_MENULABEL", label.c_str());
   return label;
 }
@@ -210,7 +218,7 @@ int kuxwinPopupMenu(KuxElement* menu, int x, int y) {
 void kuxwinForgetElement(KuxElement* e) {
   if (kuxwinFirstToggle == e) kuxwinFirstToggle = nullptr;
   for (KuxElement* a = e; a; a = a->parent) {
-    for (const char* name : {"WIN_LASTTOGGLE", "LASTFOCUS_KUXWIN"}) {
+    for (const char* name : {"WIN_LASTTOGGLE", "LASTFOCUS_KUXWIN", "KUXWIN_MENUBAR"}) {
       auto* held = reinterpret_cast<KuxElement*>(kuxTableGet(a->env, name));
       if (held == e) kuxEnvSetAttribute(a, name, nullptr);
     }
@@ -228,4 +236,8 @@ void kuxwinUnmap(KuxElement* e) {
   }
   kuxwinForgetElement(e);
   clearHandles(e);
+}
+
+void kuxwinRelease(KuxElement* e) {
+  if (e->kind == kuxKindText) kuxwinMaskRelease(e);
 }

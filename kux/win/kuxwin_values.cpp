@@ -11,6 +11,7 @@ using MaskState = KuxwinMask;
 
 bool radioShowing = false;
 KuxElement* radioToCheck = nullptr;
+bool radioHasOn = false;  // a toggle shown in this radio is already "ON": check no other
 
 HWND windowOf(KuxElement* e) { return kuxwinWindow(e); }
 const char* table(KuxElement* e, const char* name) { return kuxEnvGetAttribute(e, name); }
@@ -110,10 +111,12 @@ void setVisibleByKind(KuxElement* e, const char* value, int reads) {
     showWindowOf(e, reads != 0);
     if (reads != 0 && radioShowing) {
       const char* v = KuxGetAttribute(e, "VALUE");
-      if (v && strcmp(v, "ON") == 0)
+      if (v && strcmp(v, "ON") == 0) {
+        radioHasOn = true;
         radioToCheck = nullptr;
-      else if (!radioToCheck)
+      } else if (!radioToCheck && !radioHasOn) {
         radioToCheck = e;
+      }
     }
   } else if (k == kuxKindList) {
     const char* v = KuxGetAttribute(e, "VALUE");
@@ -134,6 +137,7 @@ void setVisibleByKind(KuxElement* e, const char* value, int reads) {
   } else if (k == kuxKindRadio) {
     radioShowing = true;
     radioToCheck = nullptr;
+    radioHasOn = false;
     if (e->firstChild) kuxwinSetVisible(e->firstChild, value);
     radioShowing = false;
     if (HWND tw = windowOf(radioToCheck)) SendMessageA(tw, BM_SETCHECK, BST_CHECKED, 0);
@@ -369,16 +373,20 @@ void kuxwinSetTextRow(KuxElement* e, const char* name, const char* value) {
   }
 }
 
+void kuxwinMaskRelease(KuxElement* e) {
+  MaskState* state = maskState(e);
+  if (!state) return;
+  kuxMaskFree(state->mask);
+  delete state;
+  kuxEnvSetAttribute(e, "__KUXWIN_TXTINFO__", nullptr);
+}
+
 void kuxwinSetMask(KuxElement* e, const char*, const char* value) {
   if (e->kind != kuxKindText) return;
   MaskState* state = maskState(e);
   KuxMask* mask = kuxMaskCompile(value);
   if (!mask) {
-    if (state) {
-      kuxMaskFree(state->mask);
-      delete state;
-      kuxEnvSetAttribute(e, "__KUXWIN_TXTINFO__", nullptr);
-    }
+    kuxwinMaskRelease(e);
     return;
   }
   kuxEnvSetAttribute(e, "__KUXWIN_TXTINFO__", nullptr);

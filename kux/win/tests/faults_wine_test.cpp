@@ -1,6 +1,8 @@
 // Unmapping and freeing: shared control classes keep their looks, image
-// records stay inside their pixels, and nothing keeps a freed control.
+// records stay inside their pixels, and nothing keeps a freed control or
+// dialog. Radios show one choice.
 #include <string>
+#include <vector>
 
 #include "kuxwin_fixture.h"
 
@@ -77,6 +79,60 @@ TEST_F(KuxwinFaults, FreedControlsLeaveNoReference) {
   KuxElement* detached = KuxGetParent(radio);
   KuxDestroy(detached);
   KuxDestroy(dialog);
+}
+
+// A menu bar is no child of its dialog: when the dialog goes, the menu must
+// not lead back to it (destroying the menu would unlink it from freed memory).
+TEST_F(KuxwinFaults, MenuBarOutlivesItsDialog) {
+  KuxElement* menu = KuxMenu(KuxItem("Open", nullptr), nullptr);
+  KuxSetHandle("outliving", menu);
+  KuxElement* first = KuxDialog(KuxFill());
+  KuxSetAttribute(first, "MENU", "outliving");
+  ASSERT_EQ(KuxMap(first), 0);
+  EXPECT_EQ(KuxGetDialog(menu), first);
+  KuxDestroy(first);
+  EXPECT_EQ(KuxGetParent(menu), nullptr);
+  EXPECT_EQ(KuxGetDialog(menu), nullptr);
+  // The freed dialog's memory is taken again before the menu serves another.
+  KuxElement* second = KuxDialog(KuxVbox(KuxFill(), KuxFill(), nullptr));
+  KuxSetAttribute(second, "MENU", "outliving");
+  ASSERT_EQ(KuxMap(second), 0);
+  EXPECT_EQ(probe::menuLabels(probe::windowMenu(wid(second))), std::vector<std::string>{"Open"});
+  // A menu bar replaced by another lets go of the dialog as well.
+  KuxElement* other = KuxMenu(KuxItem("Close", nullptr), nullptr);
+  KuxSetHandle("replacing", other);
+  KuxSetAttribute(second, "MENU", "replacing");
+  EXPECT_EQ(probe::menuLabels(probe::windowMenu(wid(second))), std::vector<std::string>{"Close"});
+  EXPECT_EQ(KuxGetParent(menu), nullptr);
+  EXPECT_EQ(KuxGetNativeHandle(menu), nullptr);
+  KuxDestroy(second);
+  EXPECT_EQ(KuxGetParent(other), nullptr);
+  KuxDestroy(other);
+  KuxDestroy(menu);
+}
+
+// After the first show exactly one toggle of a radio is checked: the one the
+// radio's VALUE names, the first one when it names none.
+TEST_F(KuxwinFaults, ShownRadioChecksExactlyOneToggle) {
+  const struct {
+    const char* value;
+    int checked;
+  } cases[] = {{nullptr, 0}, {"choiceA", 0}, {"choiceB", 1}, {"choiceC", 2}};
+  for (const auto& c : cases) {
+    KuxElement* toggles[3] = {KuxToggle("a", nullptr), KuxToggle("b", nullptr), KuxToggle("c", nullptr)};
+    const char* names[3] = {"choiceA", "choiceB", "choiceC"};
+    for (int i = 0; i < 3; ++i) KuxSetHandle(names[i], toggles[i]);
+    KuxElement* radio = KuxRadio(KuxVbox(toggles[0], toggles[1], toggles[2], nullptr));
+    KuxSetAttribute(radio, "VALUE", c.value);
+    KuxElement* dialog = KuxDialog(radio);
+    ASSERT_EQ(KuxShow(dialog), 0);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(probe::send(wid(toggles[i]), probe::msg::ButtonGetCheck, 0, 0), i == c.checked)
+          << "VALUE " << (c.value ? c.value : "unset") << ", toggle " << names[i];
+    EXPECT_STREQ(KuxGetAttribute(radio, "VALUE"), names[c.checked]);
+    KuxHide(dialog);
+    KuxDestroy(dialog);
+  }
 }
 
 }  // namespace

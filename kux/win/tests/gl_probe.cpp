@@ -2,6 +2,8 @@
 #include "gl_probe.h"
 
 #include <windows.h>
+
+#include <commctrl.h>
 #include <GL/gl.h>
 
 #include <strings.h>
@@ -74,6 +76,7 @@ constexpr int kFileNameField = 0x47c;
 DialogScript* script;
 UINT_PTR timer;
 HWND answered;  // the dialog the script answered
+DWORD started;  // when the script began to answer
 
 BOOL CALLBACK findButton(HWND w, LPARAM found) {
   char name[16] = "", text[64] = "";
@@ -101,6 +104,22 @@ BOOL CALLBACK clickWindow(HWND w, LPARAM) {
   return FALSE;
 }
 
+BOOL CALLBACK findTree(HWND w, LPARAM found) {
+  char name[32] = "";
+  GetClassNameA(w, name, sizeof name);
+  if (strcmp(name, WC_TREEVIEWA) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = w;
+  return FALSE;
+}
+
+void selectTreeRoot(HWND dialog) {
+  HWND tree = nullptr;
+  EnumChildWindows(dialog, findTree, reinterpret_cast<LPARAM>(&tree));
+  if (!tree) return;
+  LPARAM root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
+}
+
 BOOL CALLBACK answerWindow(HWND w, LPARAM) {
   char name[16] = "";
   GetClassNameA(w, name, sizeof name);
@@ -118,12 +137,13 @@ BOOL CALLBACK answerWindow(HWND w, LPARAM) {
   GetWindowTextA(w, title, sizeof title);
   script->title = title;
   if (!script->cancel && !script->name.empty()) SetDlgItemTextA(w, kFileNameField, script->name.c_str());
+  if (script->selectTreeRoot) selectTreeRoot(w);
   PostMessageA(w, WM_COMMAND, script->cancel ? IDCANCEL : IDOK, 0);
   return TRUE;
 }
 
 void CALLBACK answerTick(HWND, UINT, UINT_PTR, DWORD) {
-  if (!script) return;
+  if (!script || static_cast<int>(GetTickCount() - started) < script->waitMilliseconds) return;
   EnumThreadWindows(GetCurrentThreadId(), script->clickButton ? clickWindow : answerWindow, 0);
   if (answered && !IsWindow(answered)) script->done = true;
 }
@@ -134,6 +154,7 @@ void answerDialog(DialogScript* s) {
   stopAnswering();
   script = s;
   answered = nullptr;
+  started = GetTickCount();
   timer = SetTimer(nullptr, 0, 150, answerTick);
 }
 

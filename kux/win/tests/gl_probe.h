@@ -38,6 +38,12 @@ struct DialogScript {
   // Instead: a real click on the button of that name (name) in whatever
   // top-level window shows it.
   bool clickButton = false;
+  // Answers only this long after answering began (the dialog shows at once),
+  // as a person would.
+  int waitMilliseconds = 0;
+  // Before answering, selects the root of the dialog's tree view by message,
+  // without input, as a folder browser that refills its tree may do.
+  bool selectTreeRoot = false;
 };
 void answerDialog(DialogScript* script);
 void stopAnswering();

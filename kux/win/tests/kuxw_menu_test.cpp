@@ -18,9 +18,13 @@ TEST(KuxwMenu, Labels) {
       {"Save", "K_S", "&Save"},  {"Save", "K_a", "S&ave"}, {"Save", "K_x", "Save"},
       {"Save", "K_s", "Save"},   // exact case
       {"Save", nullptr, "Save"}, {nullptr, "K_S", ""},     {"Load", "L", "&Load"},
+      // Names of the key-name table stand for their key code.
+      {"Zoom -", "K_minus", "Zoom &-"}, {"Kick off", "K_cK", "Kick off"},  // Ctrl+K is code 11
+      {"Go; back", "K_F1", "Go; back"},  // a code past the characters marks none
+      {"Zoom +", "K_plus", "Zoom &+"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(kuxwMenuLabel(c.title, c.key ? kuxwMenuKeyCode(c.key) : 0), c.label)
+    EXPECT_EQ(kuxwMenuLabel(c.title, c.key), c.label)
         << (c.title ? c.title : "(null)") << " " << (c.key ? c.key : "(none)");
 }
 

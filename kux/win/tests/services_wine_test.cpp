@@ -275,10 +275,15 @@ TEST_F(KuxwinFileDialogs, OverwritePromptOnlyWhenAskedFor) {
 
 TEST_F(KuxwinFileDialogs, FolderUnknownTypeAndGetFile) {
   KuxElement* d = dialogOf("DIR");
-  probe::DialogScript ok;
-  EXPECT_EQ(run(d, ok), 0);
-  EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "0");
-  EXPECT_EQ(std::string(KuxGetAttribute(d, "VALUE")), winWork);
+  // A user presses OK a second or so after the browser shows; by then the
+  // browser has filled its tree, and it may have selected its root again
+  // (Wine's does): the folder given is still the one chosen.
+  for (bool rootSelected : {false, true}) {
+    probe::DialogScript ok{.waitMilliseconds = 1500, .selectTreeRoot = rootSelected};
+    EXPECT_EQ(run(d, ok), 0);
+    EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "0");
+    EXPECT_EQ(std::string(KuxGetAttribute(d, "VALUE")), winWork) << "root selected: " << rootSelected;
+  }
   KuxDestroy(d);
 
   KuxElement* u = dialogOf("FOLDERS");

@@ -7,6 +7,7 @@
 
 namespace probe {
 
+static_assert(ComOk == S_OK && ComAlready == S_FALSE);
 static_assert(ws::Popup == WS_POPUP);
 static_assert(ws::Child == WS_CHILD);
 static_assert(ws::Visible == WS_VISIBLE);
@@ -227,5 +228,10 @@ void CALLBACK quitTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 void quitAfter(int milliseconds) { SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), quitTimer); }
+
+long comInitialize(bool multithreaded) {
+  return CoInitializeEx(nullptr, multithreaded ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED);
+}
+void comUninitialize() { CoUninitialize(); }
 
 }  // namespace probe

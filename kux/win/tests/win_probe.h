@@ -111,5 +111,10 @@ Rgb systemColor(int index);  // GetSysColor
 void settle(int milliseconds);
 // Posts WM_QUIT from a thread timer after the delay (ends a waiting loop).
 void quitAfter(int milliseconds);
+// COM on this thread: CoInitializeEx in the single- or multithreaded
+// apartment, giving its HRESULT (0 S_OK, 1 S_FALSE: it was already there).
+enum : long { ComOk = 0, ComAlready = 1 };
+long comInitialize(bool multithreaded);
+void comUninitialize();
 
 }  // namespace probe
