@@ -216,6 +216,56 @@ TEST(WholeImage, Errors)
     EXPECT_EQ(zmSaveImageRgb(2, 2, -1, plane, plane, plane, zmtest::workPath("x.out").c_str()), ZM_ERR_FORMAT);
 }
 
+// A noisy picture in every format PIL writes and the library reads, each
+// file cut in the middle of its pixels: an error, never a picture made up.
+TEST(WholeImage, PicturesCutShortAreErrors)
+{
+    static const char* code =
+        "import sys, random\n"
+        "from PIL import Image\n"
+        "random.seed(3)\n"
+        "im = Image.frombytes('RGB', (96, 64), bytes(random.getrandbits(8) for _ in range(96 * 64 * 3)))\n"
+        "for name, mode, options in zip(sys.argv[1::3], sys.argv[2::3], sys.argv[3::3]):\n"
+        "    im.convert(mode).save(name, **eval(options))\n";
+    struct Case {
+        const char* name;
+        const char* mode;
+        const char* options;  // PIL's save options
+    };
+    const Case cases[] = {
+        {"baseline.jpg", "RGB", "{}"},
+        {"progressive.jpg", "RGB", "{'progressive': True}"},
+        {"grey.jpg", "L", "{}"},
+        {"colour.png", "RGB", "{}"},
+        {"palette.png", "P", "{}"},
+        {"plain.tif", "RGB", "{}"},
+        {"lzw.tif", "RGB", "{'compression': 'tiff_lzw'}"},
+        {"deflate.tif", "RGB", "{'compression': 'tiff_adobe_deflate'}"},
+        {"packbits.tif", "RGB", "{'compression': 'packbits'}"},
+        {"colour.bmp", "RGB", "{}"},
+        {"palette.gif", "P", "{}"},
+        {"colour.pcx", "RGB", "{}"},
+        {"colour.tga", "RGB", "{}"},
+        {"colour.sgi", "RGB", "{}"},
+        {"colour.ppm", "RGB", "{}"},
+    };
+    std::vector<std::string> args;
+    for (const Case& c : cases)
+        args.insert(args.end(), {zmtest::workPath(c.name), c.mode, c.options});
+    ASSERT_EQ(zmtest::runPython(code, args), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = zmtest::workPath(c.name);
+        const Bytes file = zmtest::readFile(path);
+        for (int tenths : {5, 9}) {
+            const std::string cut = zmtest::workPath(std::to_string(tenths) + "_" + c.name);
+            zmtest::writeFile(cut, Bytes(file.begin(), file.begin() + std::ptrdiff_t(file.size() * tenths / 10)));
+            zmtest::RgbPicture picture;
+            EXPECT_NE(zmtest::zmDecodeRgb(cut, &picture), ZM_ERR_NONE) << tenths << " tenths kept";
+        }
+    }
+}
+
 int stopAtHalf(const char*, int percent, int) { return percent >= 50; }
 
 // A save that fails leaves no partial file behind; what it could not open
