@@ -1,5 +1,6 @@
 #include "app/picture_input.h"
 
+#include <memory>
 #include <new>
 
 #include "app/app_state.h"
@@ -14,20 +15,21 @@
 namespace {
 
 // Interleaves three planes into RGB triples.
-void interleave(const std::vector<uint8_t> planes[3], size_t pixels, uint8_t* out) {
+void interleave(const uint8_t* const planes[3], size_t pixels, uint8_t* out) {
   for (size_t k = 0; k < pixels; ++k)
     for (int c = 0; c < 3; ++c) out[3 * k + c] = planes[c][k];
 }
 
 // Resamples each plane to the processing size and interleaves the results.
-void makeProcessing(const std::vector<uint8_t> planes[3], int width, int height, uint8_t* out) {
-  std::vector<uint8_t> small[3];
+void makeProcessing(const uint8_t* const planes[3], int width, int height, uint8_t* out) {
+  std::vector<uint8_t> small(size_t(kProcessingWidth) * kProcessingHeight * 3);
+  const uint8_t* smallPlanes[3];
   for (int c = 0; c < 3; ++c) {
-    small[c].resize(size_t(kProcessingWidth) * kProcessingHeight);
-    zmResizeBilinear(width, height, planes[c].data(), kProcessingWidth, kProcessingHeight,
-                     small[c].data());
+    uint8_t* plane = small.data() + size_t(c) * kProcessingWidth * kProcessingHeight;
+    zmResizeBilinear(width, height, planes[c], kProcessingWidth, kProcessingHeight, plane);
+    smallPlanes[c] = plane;
   }
-  interleave(small, size_t(kProcessingWidth) * kProcessingHeight, out);
+  interleave(smallPlanes, size_t(kProcessingWidth) * kProcessingHeight, out);
 }
 
 }  // namespace
@@ -47,9 +49,11 @@ bool load_image_file(const std::string& path, LoadedPicture* out, std::string* p
     return false;
   }
   try {
-    std::vector<uint8_t> planes[3];
-    for (auto& plane : planes) plane.resize(size_t(pixels));
-    error = zmLoadImageRgb(host.c_str(), planes[0].data(), planes[1].data(), planes[2].data());
+    // One block, so the library reads straight into it; left unfilled, so
+    // memory is taken only as the rows arrive.
+    auto block = std::make_unique_for_overwrite<uint8_t[]>(size_t(pixels) * 3);
+    const uint8_t* const planes[3] = {block.get(), block.get() + pixels, block.get() + 2 * pixels};
+    error = zmLoadImageRgb(host.c_str(), block.get(), block.get() + pixels, block.get() + 2 * pixels);
     if (error != ZM_ERR_NONE) {
       *problem = zmErrorText(error);
       return false;
@@ -71,11 +75,10 @@ bool load_image_file(const std::string& path, LoadedPicture* out, std::string* p
 
 void load_captured_frame(const uint8_t* rgb, int width, int height, uint8_t* out) {
   const size_t pixels = size_t(width) * size_t(height);
-  std::vector<uint8_t> planes[3];
-  for (int c = 0; c < 3; ++c) {
-    planes[c].resize(pixels);
-    for (size_t k = 0; k < pixels; ++k) planes[c][k] = rgb[3 * k + c];
-  }
+  std::vector<uint8_t> block(pixels * 3);
+  const uint8_t* const planes[3] = {block.data(), block.data() + pixels, block.data() + 2 * pixels};
+  for (int c = 0; c < 3; ++c)
+    for (size_t k = 0; k < pixels; ++k) block[size_t(c) * pixels + k] = rgb[3 * k + c];
   makeProcessing(planes, width, height, out);
 }
 

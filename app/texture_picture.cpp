@@ -1,5 +1,6 @@
 #include "app/texture_picture.h"
 
+#include <memory>
 #include <new>
 
 #include "zm/zm_wholeimage.h"
@@ -20,20 +21,20 @@ bool load_texture_picture(const std::string& name, TexturePicture* picture) {
   if (side == 0) return false;
   try {
     const size_t count = size_t(width) * size_t(height), squareCount = size_t(side) * size_t(side);
-    std::vector<uint8_t> planes[3];
-    for (auto& plane : planes) plane.resize(count);
-    if (zmLoadImageRgb(name.c_str(), planes[0].data(), planes[1].data(), planes[2].data()) != 0)
+    // One block, so the library reads straight into it; left unfilled, so
+    // memory is taken only as the rows arrive.
+    auto block = std::make_unique_for_overwrite<uint8_t[]>(count * 3);
+    if (zmLoadImageRgb(name.c_str(), block.get(), block.get() + count, block.get() + 2 * count) != 0)
       return false;
     if (width != side || height != side) {
-      for (auto& plane : planes) {
-        std::vector<uint8_t> square(squareCount);
-        zmResizeBilinear(width, height, plane.data(), side, side, square.data());
-        plane.swap(square);
-      }
+      auto square = std::make_unique_for_overwrite<uint8_t[]>(squareCount * 3);
+      for (size_t c = 0; c < 3; ++c)
+        zmResizeBilinear(width, height, block.get() + c * count, side, side, square.get() + c * squareCount);
+      block = std::move(square);
     }
     std::vector<uint8_t> pixels(squareCount * 3);
     for (size_t i = 0; i < squareCount; ++i)
-      for (int c = 0; c < 3; ++c) pixels[3 * i + c] = planes[c][i];
+      for (size_t c = 0; c < 3; ++c) pixels[3 * i + c] = block[c * squareCount + i];
     picture->side = side;
     picture->pixels.swap(pixels);
     return true;

@@ -273,6 +273,19 @@ void zmFileFixBinaryData(zmFile* file, void* data)
             bytes[i] = 1;
 }
 
+void zmFileFixMapData(zmFile* file, void* data)
+{
+    if (file->paletteCount >= zmPaletteMax || file->userDataType != ZM_BYTE)
+        return;
+    // The indices are the first plane, or every depth-th byte when packed.
+    const int64_t step = file->userColorMode & ZM_PACKED ? zmColorModeDepth(file->userColorMode) : 1;
+    const int64_t end = int64_t(file->width) * file->height * step;
+    unsigned char* bytes = static_cast<unsigned char*>(data);
+    for (int64_t i = 0; i < end; i += step)
+        if (bytes[i] >= file->paletteCount)
+            bytes[i] = 0;
+}
+
 int zmFileCanConvert(zmFile* file)
 {
     int fileMode = file->fileColorMode, userMode = file->userColorMode;
@@ -328,6 +341,8 @@ int zmFileReadImageData(zmFile* file, void* data, int toBitmap, int flags)
         zmFileFixGrayData(file, data);
     else if (space == ZM_BINARY)
         zmFileFixBinaryData(file, data);
+    else if (space == ZM_MAP && (file->userColorMode & 0xFF) == ZM_MAP)
+        zmFileFixMapData(file, data);
     return error;
 }
 

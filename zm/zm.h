@@ -104,6 +104,7 @@ int zmFileReadImageInfo(zmFile* file, int index, int* width, int* height, int* c
 void zmFileGetPalette(zmFile* file, uint32_t* colors, int* count);
 // toBitmap non-zero reads bytes in zmColorModeToBitmap(file mode), planar,
 // bottom-up. flags -1 keeps the user mode whole; 0 keeps the colour space only.
+// Map pixels whose index lies beyond the palette read as index 0.
 int zmFileReadImageData(zmFile* file, void* data, int toBitmap, int flags);
 void zmFileSetPalette(zmFile* file, const uint32_t* colors, int count);  // at most 256 kept
 int zmFileWriteImageInfo(zmFile* file, int width, int height, int colorMode, int dataType);

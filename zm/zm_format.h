@@ -155,6 +155,10 @@ int zmFileIsBinaryPalette(zmFile* file);
 // Replaces the indices of a grey byte image read with their grey levels.
 void zmFileFixGrayData(zmFile* file, void* data);
 void zmFileFixBinaryData(zmFile* file, void* data);
+// Replaces the indices a Map image read names beyond its palette with 0:
+// such pixels show the first palette entry, and a caller that indexes the
+// palette with what it read stays within the entries it was given.
+void zmFileFixMapData(zmFile* file, void* data);
 int zmFileCanConvert(zmFile* file);
 // Sizes lineBuffer for lineSize + extraSize (never shrinks). ZM_ERR_MEM on failure.
 int zmFileLineBufferResize(zmFile* file);

@@ -50,6 +50,9 @@ void zmResizeBilinear(int width, int height, const unsigned char* source, int ne
 void zmResizeNearest(int width, int height, const unsigned char* source, int newWidth,
                      int newHeight, unsigned char* destination);
 
+// The palette gets the count zmImageInfo gives; pixels whose index in the
+// file lies beyond it come back as index 0 (and as its colour from
+// zmLoadImageRgb), so every index returned names an entry given.
 int zmLoadImageMap(const char* fileName, unsigned char* index, uint32_t* palette);
 int zmSaveImageMap(int width, int height, int formatCode, const unsigned char* index,
                    int paletteCount, const uint32_t* palette, const char* fileName);

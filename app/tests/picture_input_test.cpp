@@ -101,7 +101,10 @@ TEST_F(AppTest, UnreadablePicturesChangeNothing) {
   const std::string folder = apptest::freshFolder("bad_pictures");
   ASSERT_EQ(apptest::run("convert -size 64x48 gradient: " + folder + "/good.bmp"), 0);
   ASSERT_EQ(apptest::run("convert -size 64x48 gradient: " + folder + "/good.gif"), 0);
-  const std::string bmp = readFile(folder + "/good.bmp"), gif = readFile(folder + "/good.gif");
+  // Noise, so that half of the file ends in the middle of the scan.
+  ASSERT_EQ(apptest::run("convert -size 64x48 xc: +noise Random " + folder + "/good.jpg"), 0);
+  const std::string bmp = readFile(folder + "/good.bmp"), gif = readFile(folder + "/good.gif"),
+                    jpg = readFile(folder + "/good.jpg");
   // A BMP header claiming 100000 x 100000 pixels.
   std::string huge = bmp.substr(0, 54);
   for (int at : {18, 22}) {
@@ -119,6 +122,7 @@ TEST_F(AppTest, UnreadablePicturesChangeNothing) {
       {"truncated.bmp", bmp.substr(0, bmp.size() / 2), true},
       {"header_only.bmp", bmp.substr(0, 54), true},
       {"truncated.gif", gif.substr(0, gif.size() / 2), true},
+      {"truncated.jpg", jpg.substr(0, jpg.size() / 2), true},
       {"huge.bmp", huge, true},
   };
   // A picture is loaded: the failed loads must keep it.

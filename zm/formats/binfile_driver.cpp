@@ -62,6 +62,12 @@ int zmBinFileFormatCanWriteBytes(zmFormat* format, const char* compression, int 
     return zmFormatCompressionIsKnown(format, compression) ? ZM_ERR_NONE : ZM_ERR_COMPRESS;
 }
 
+bool zmBinFileCanHold(zmBinFile* file, int64_t offset, int64_t bytes)
+{
+    const int64_t size = zmBinFileSize(file);
+    return size <= 0 || bytes <= size - offset;
+}
+
 bool zmBinFileWriteText(zmBinFile* file, std::string_view text)
 {
     return zmBinFileWriteAll(file, const_cast<char*>(text.data()), text.size(), 1);

@@ -35,6 +35,11 @@ void* zmBinFileFormatHandle(zmFormat* format);
 // Gray and Binary spaces with any of their own compressions.
 int zmBinFileFormatCanWriteBytes(zmFormat* format, const char* compression, int colorMode, int dataType);
 
+// False when the file is known to end before offset + bytes: a header
+// claiming more than its file holds is refused before anything is sized
+// from it. True when the size cannot be told (a pipe reports 0).
+bool zmBinFileCanHold(zmBinFile* file, int64_t offset, int64_t bytes);
+
 // Writes the text's bytes; true when all of them went.
 bool zmBinFileWriteText(zmBinFile* file, std::string_view text);
 

@@ -164,8 +164,8 @@ void setResolution(zmFormatBMP* bmp, int32_t xPerMetre, int32_t yPerMetre) {
   zmAttribTableSet(bmp->attribTable, "ResolutionUnit", ZM_BYTE, 4, "DPC");
 }
 
-int bmpReadImageInfo(zmFormat* format, int /*index*/) {
-  zmFormatBMP* bmp = bmpOf(format);
+// Geometry, resolution and palette; the file position is anywhere.
+int readHeaders(zmFormatBMP* bmp) {
   if (!seekTo(bmp->handle, kWidthOffset)) return ZM_ERR_ACCESS;
   int error = readGeometry(bmp);
   if (error) return error;
@@ -184,6 +184,17 @@ int bmpReadImageInfo(zmFormat* format, int /*index*/) {
   // The palette follows the whole header, whatever its size.
   if (!seekTo(bmp->handle, kFileHeaderSize + bmp->headerSize)) return ZM_ERR_ACCESS;
   return readPalette(bmp);
+}
+
+int bmpReadImageInfo(zmFormat* format, int /*index*/) {
+  zmFormatBMP* bmp = bmpOf(format);
+  if (int error = readHeaders(bmp)) return error;
+  // Uncompressed lines fill a known number of bytes: a file too short for
+  // them is refused before anything is sized from its header.
+  if (bmp->compressionCode != kCompressRle8 &&
+      !zmBinFileCanHold(bmp->handle, bmp->dataOffset, bmp->fileLineSize * bmp->height))
+    return ZM_ERR_ACCESS;
+  return ZM_ERR_NONE;
 }
 
 // One RLE8 line into the line buffer; the stream runs on from line to line.

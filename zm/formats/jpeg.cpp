@@ -101,16 +101,12 @@ boolean zmJpegSourceFill(j_decompress_ptr info)
     auto* source = reinterpret_cast<zmJpegSourceOnBinFile*>(info->src);
     size_t count = zmBinFileRead(source->handle, source->buffer, kJpegBufferSize, 1);
     if (count == 0) {
-        if (source->startOfFile) {
-            info->err->msg_code = kJpegErrInputEmpty;
-            info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
-        }
-        // A file that ends early is completed by libjpeg after a fake EOI.
-        info->err->msg_code = kJpegWarnPrematureEnd;
-        info->err->emit_message(reinterpret_cast<j_common_ptr>(info), -1);
-        source->buffer[0] = 0xFF;
-        source->buffer[1] = JPEG_EOI;
-        count = 2;
+        // libjpeg would finish a file that ends early in grey after a fake
+        // end-of-image marker (with only a warning): a damaged picture the
+        // caller could not tell from a whole one. Its data ending before
+        // the end-of-image marker is an error.
+        info->err->msg_code = source->startOfFile ? kJpegErrInputEmpty : kJpegWarnPrematureEnd;
+        info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
     }
     source->pub.next_input_byte = source->buffer;
     source->pub.bytes_in_buffer = count;

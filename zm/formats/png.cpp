@@ -12,6 +12,7 @@
 
 #include <png.h>
 
+#include "zm/formats/binfile_driver.h"
 #include "zm/formats/codec_attrib.h"
 #include "zm/formats/png_attrib.h"
 #include "zm/zm_format.h"
@@ -153,6 +154,16 @@ int pngRestart(zmFormatPNG* p)
     return p->png ? ZM_ERR_NONE : ZM_ERR_ACCESS;
 }
 
+// Whether the file is long enough for the picture its header describes:
+// deflate expands at most about 1032 to 1 (two bits for each run of 258
+// bytes), so a picture needs at least that fraction of its pixel bytes.
+bool pngFileCanHold(zmFormatPNG* p, png_uint_32 width, png_uint_32 height, int bitsPerPixel)
+{
+    constexpr double kDeflateMaxRatio = 1032;
+    const double pixelBytes = double(width) * height * bitsPerPixel / 8;
+    return zmBinFileCanHold(p->handle, 0, int64_t(pixelBytes / kDeflateMaxRatio));
+}
+
 int pngReadImageInfo(zmFormat* format, int)
 {
     zmFormatPNG* p = pngOf(format);
@@ -235,6 +246,8 @@ int pngReadImageInfo(zmFormat* format, int)
         p->passes = png_set_interlace_handling(png);
     }
     png_read_update_info(png, info);
+    if (!pngFileCanHold(p, width, height, bitDepth * png_get_channels(png, info)))
+        return ZM_ERR_ACCESS;
     zmPngReadAttributes(p);
     return ZM_ERR_NONE;
 }

@@ -796,6 +796,56 @@ TEST(BmpRead, Rle8StreamsDecode) {
   }
 }
 
+// 16 x 16 pixels naming every index 0 to 255 against a palette of 101
+// colours: the pixels above 100 name entries the file does not have.
+Bytes indicesPastThePalette() {
+  constexpr int kColors = 101;
+  Bytes f = eightBitFile(kColors, kColors);
+  f.resize(54 + 4 * kColors);
+  for (int i = 0; i < kColors; ++i) {
+    f[54 + 4 * i] = static_cast<unsigned char>(i * 91 + 40);  // blue
+    f[54 + 4 * i + 1] = static_cast<unsigned char>(i * 37);   // green
+    f[54 + 4 * i + 2] = static_cast<unsigned char>(200 - i);  // red
+  }
+  putLe32(&f, 18, 16);
+  putLe32(&f, 22, 16);
+  for (int i = 0; i < 256; ++i) f.push_back(static_cast<unsigned char>((i * 7 + 3) & 0xFF));
+  putLe32(&f, 2, static_cast<uint32_t>(f.size()));
+  return f;
+}
+
+TEST(BmpWholeImage, IndicesPastThePaletteLoadAlikeAsMapAndRgb) {
+  std::string path = zmtest::workPath("bad_index.bmp");
+  zmtest::writeFile(path, indicesPastThePalette());
+  int width = 0, height = 0, type = 0, colors = 0;
+  ASSERT_EQ(zmImageInfo(path.c_str(), &width, &height, &type, &colors), ZM_ERR_NONE);
+  ASSERT_EQ(type, 1);
+  ASSERT_EQ(colors, 101);
+  const size_t count = static_cast<size_t>(width) * height;
+
+  Bytes index(count);
+  std::vector<uint32_t> palette(256, 0xDEADBEEF);
+  ASSERT_EQ(zmLoadImageMap(path.c_str(), index.data(), palette.data()), ZM_ERR_NONE);
+  EXPECT_LT(*std::max_element(index.begin(), index.end()), colors);
+
+  Bytes rgb(count * 3);
+  ASSERT_EQ(zmLoadImageRgb(path.c_str(), rgb.data(), rgb.data() + count, rgb.data() + 2 * count), ZM_ERR_NONE);
+  Bytes mapped(count * 3);
+  zmMapToRgb(index.data(), mapped.data(), mapped.data() + count, mapped.data() + 2 * count,
+             static_cast<int64_t>(count), palette.data(), colors);
+  EXPECT_EQ(mapped, rgb);
+
+  // ImageMagick warns ("invalid colormap index"), so its exit status is
+  // not 0, and shows such pixels in the first palette entry's colour.
+  std::string out;
+  zmtest::runTool(std::string(kMagick) + " " + zmtest::quote(path) + " -depth 8 -compress none ppm:- 2>/dev/null",
+                  &out);
+  RgbPicture ours, magick;
+  ASSERT_TRUE(plainToRgb(out, &magick));
+  ASSERT_EQ(zmtest::zmDecodeRgb(path, &ours), ZM_ERR_NONE);
+  expectSame(magick, ours, "ImageMagick");
+}
+
 // ---------------------------------------------------------------------------
 // The whole-image calls on BMP pictures
 

@@ -326,7 +326,8 @@ TEST(Framework, MapPalettesBecomeGrayOrBinary)
         {"reversed ramp is remapped", reversed, ZM_GRAY, {255, 254, 55, 0}},
         {"short grey palette is remapped", {0x808080, 0xFFFFFF}, ZM_GRAY, {128, 255, 200, 255}},
         {"black and white", blackWhite, ZM_BINARY, {0, 1, 1, 1}},
-        {"colours stay a map", colours, ZM_MAP, {0, 1, 200, 255}},
+        // Indices past the two entries name none: they read as the first.
+        {"colours stay a map", colours, ZM_MAP, {0, 1, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

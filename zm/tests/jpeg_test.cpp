@@ -438,7 +438,7 @@ TEST(JpegWrite, RefusedModesAndCompressions)
     zmFileClose(file);
 }
 
-// Damaged input gives an error code, an early end is completed.
+// Damaged input, an early end included, gives an error code.
 TEST(JpegRead, DamagedFiles)
 {
     const std::string good = workPath("good.jpg");
@@ -454,11 +454,12 @@ TEST(JpegRead, DamagedFiles)
     EXPECT_EQ(zmFileOpen(workPath("notjpeg.jpg").c_str(), &error), nullptr);
     EXPECT_EQ(error, ZM_ERR_FORMAT);
 
-    // Cut in the middle of the scan: the rest is filled in.
-    zmtest::writeFile(workPath("cut.jpg"), Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() * 2 / 3)));
-    Raw cut = codectest::readRaw(workPath("cut.jpg"));
-    EXPECT_EQ(cut.error, ZM_ERR_NONE);
-    EXPECT_EQ(cut.width, kWidth);
+    // Cut in the middle of the scan, or only its end-of-image marker
+    // missing: the picture is damaged, not completed in grey.
+    for (size_t cutAt : {bytes.size() * 2 / 3, bytes.size() - 2}) {
+        zmtest::writeFile(workPath("cut.jpg"), Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(cutAt)));
+        EXPECT_EQ(codectest::readRaw(workPath("cut.jpg")).error, ZM_ERR_ACCESS) << cutAt;
+    }
 
     // Cut inside the header, or a header with a zero width.
     zmtest::writeFile(workPath("header.jpg"), Bytes(bytes.begin(), bytes.begin() + 40));

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "zm/zm_format.h"
 #include "zm/zm_wholeimage.h"
 #include "codec_test_util.h"
@@ -214,6 +216,156 @@ TEST(WholeImage, Errors)
     }
     EXPECT_EQ(zmSaveImageRgb(2, 2, 9, plane, plane, plane, zmtest::workPath("x.out").c_str()), ZM_ERR_FORMAT);
     EXPECT_EQ(zmSaveImageRgb(2, 2, -1, plane, plane, plane, zmtest::workPath("x.out").c_str()), ZM_ERR_FORMAT);
+}
+
+// A noisy picture in every format PIL writes and the library reads, each
+// file cut in the middle of its pixels: an error, never a picture made up.
+TEST(WholeImage, PicturesCutShortAreErrors)
+{
+    static const char* code =
+        "import sys, random\n"
+        "from PIL import Image\n"
+        "random.seed(3)\n"
+        "im = Image.frombytes('RGB', (96, 64), bytes(random.getrandbits(8) for _ in range(96 * 64 * 3)))\n"
+        "for name, mode, options in zip(sys.argv[1::3], sys.argv[2::3], sys.argv[3::3]):\n"
+        "    im.convert(mode).save(name, **eval(options))\n";
+    struct Case {
+        const char* name;
+        const char* mode;
+        const char* options;  // PIL's save options
+    };
+    const Case cases[] = {
+        {"baseline.jpg", "RGB", "{}"},
+        {"progressive.jpg", "RGB", "{'progressive': True}"},
+        {"grey.jpg", "L", "{}"},
+        {"colour.png", "RGB", "{}"},
+        {"palette.png", "P", "{}"},
+        {"plain.tif", "RGB", "{}"},
+        {"lzw.tif", "RGB", "{'compression': 'tiff_lzw'}"},
+        {"deflate.tif", "RGB", "{'compression': 'tiff_adobe_deflate'}"},
+        {"packbits.tif", "RGB", "{'compression': 'packbits'}"},
+        {"colour.bmp", "RGB", "{}"},
+        {"palette.gif", "P", "{}"},
+        {"colour.pcx", "RGB", "{}"},
+        {"colour.tga", "RGB", "{}"},
+        {"colour.sgi", "RGB", "{}"},
+        {"colour.ppm", "RGB", "{}"},
+    };
+    std::vector<std::string> args;
+    for (const Case& c : cases)
+        args.insert(args.end(), {zmtest::workPath(c.name), c.mode, c.options});
+    ASSERT_EQ(zmtest::runPython(code, args), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = zmtest::workPath(c.name);
+        const Bytes file = zmtest::readFile(path);
+        for (int tenths : {5, 9}) {
+            const std::string cut = zmtest::workPath(std::to_string(tenths) + "_" + c.name);
+            zmtest::writeFile(cut, Bytes(file.begin(), file.begin() + std::ptrdiff_t(file.size() * tenths / 10)));
+            zmtest::RgbPicture picture;
+            EXPECT_NE(zmtest::zmDecodeRgb(cut, &picture), ZM_ERR_NONE) << tenths << " tenths kept";
+        }
+    }
+}
+
+void putBig32(Bytes* b, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b->push_back((unsigned char)(v >> shift));
+}
+
+void putLittle32(Bytes* b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        (*b)[at + size_t(i)] = (unsigned char)(v >> (8 * i));
+}
+
+void pngChunk(Bytes* png, const char* type, const Bytes& data)
+{
+    putBig32(png, uint32_t(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    png->insert(png->end(), typed.begin(), typed.end());
+    putBig32(png, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+// An RGB PNG whose header says width x height, with one compressed row of
+// zeros for data.
+Bytes pngClaiming(uint32_t width, uint32_t height)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    putBig32(&header, width);
+    putBig32(&header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    pngChunk(&png, "IHDR", header);
+    Bytes row(16, 0), packed(64);
+    uLongf size = packed.size();
+    compress(packed.data(), &size, row.data(), row.size());
+    packed.resize(size);
+    pngChunk(&png, "IDAT", packed);
+    pngChunk(&png, "IEND", {});
+    return png;
+}
+
+// A 24-bit BMP whose header says width x height, with `pixels` bytes of data.
+Bytes bmpClaiming(uint32_t width, uint32_t height, uint32_t compression, Bytes pixels)
+{
+    Bytes bmp(54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    putLittle32(&bmp, 10, 54);
+    putLittle32(&bmp, 14, 40);
+    putLittle32(&bmp, 18, width);
+    putLittle32(&bmp, 22, height);
+    bmp[26] = 1;
+    bmp[28] = compression ? 8 : 24;
+    putLittle32(&bmp, 30, compression);
+    if (compression) {  // a palette of 256 colours
+        putLittle32(&bmp, 10, 54 + 1024);
+        for (int i = 0; i < 256; ++i)
+            bmp.insert(bmp.end(), {(unsigned char)i, 0, 0, 0});
+    }
+    bmp.insert(bmp.end(), pixels.begin(), pixels.end());
+    putLittle32(&bmp, 2, uint32_t(bmp.size()));
+    return bmp;
+}
+
+// A header claiming far more than its file can hold is refused by the
+// information call, before a caller sizes planes from it; what the file
+// could hold is still read.
+TEST(WholeImage, SmallFilesClaimingHugePicturesAreRefusedAtOnce)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        int error;
+    };
+    const Case cases[] = {
+        {"huge.png", pngClaiming(16384, 4096), ZM_ERR_ACCESS},
+        {"huge.bmp", bmpClaiming(16384, 4096, 0, Bytes(64, 0)), ZM_ERR_ACCESS},
+        {"one line short.bmp", bmpClaiming(5, 4, 0, Bytes(16 * 3 + 15, 0)), ZM_ERR_ACCESS},
+        {"exactly whole.bmp", bmpClaiming(5, 4, 0, Bytes(16 * 4, 0)), ZM_ERR_NONE},
+        // Run-length data may end the picture at once: black, but whole.
+        {"huge run-length.bmp", bmpClaiming(16384, 4096, 1, {0, 1}), ZM_ERR_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = zmtest::workPath(c.name);
+        zmtest::writeFile(path, c.file);
+        int width, height, type, colors;
+        EXPECT_EQ(zmImageInfo(path.c_str(), &width, &height, &type, &colors), c.error);
+    }
+    // The most a deflate stream can expand is near 1032 to 1: a black
+    // picture compressed that far still loads.
+    const std::string black = zmtest::workPath("black.png");
+    ASSERT_EQ(zmtest::runPython("import sys\nfrom PIL import Image\n"
+                                "Image.new('RGB', (3000, 2000)).save(sys.argv[1], compress_level=9)\n",
+                                {black}),
+              0);
+    zmtest::RgbPicture picture;
+    EXPECT_EQ(zmtest::zmDecodeRgb(black, &picture), ZM_ERR_NONE);
+    EXPECT_GT(picture.rgb.size() / std::filesystem::file_size(black), 900u);
 }
 
 int stopAtHalf(const char*, int percent, int) { return percent >= 50; }
