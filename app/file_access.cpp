@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,19 @@ mode_t newFileMode() {
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
+}
+
+// A name for mkstemp beside the target: the target's name and ".XXXXXX",
+// the name cut short where the whole would be longer than the folder's
+// names may be, so that it fits whenever the target's name does.
+std::string temporaryNameBeside(const std::string& target) {
+  constexpr size_t kSuffix = 7;  // ".XXXXXX"
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const long most = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const size_t longest = most > long(kSuffix) ? size_t(most) : size_t(NAME_MAX);
+  return target.substr(0, target.size() - name.size()) + name.substr(0, longest - kSuffix) + ".XXXXXX";
 }
 
 }  // namespace
@@ -90,7 +104,7 @@ bool replace_file(const std::string& name,
     *problem = "not a plain file";
     return false;
   }
-  std::string temporary = target + ".XXXXXX";
+  std::string temporary = temporaryNameBeside(target);
   const int fd = mkstemp(temporary.data());
   if (fd < 0) {
     *problem = strerror(errno);

@@ -127,6 +127,7 @@ int encrefpto_cb(KuxElement*) {
   if (find_reference_points(processing_image, detection_parameters, image_width, image_height)) {
     app_drawing().init_scene_gl();
     scene_ready = 1;
+    redraw();  // the view shows the points and the camera just found
   }
   return KUX_DEFAULT;
 }

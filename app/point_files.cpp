@@ -58,12 +58,10 @@ void appendPoint(std::string* out, Point2 p) { appendf(out, "%.16g %.16g\n", p.x
 
 // Reads the file and runs the parser; the shared part of the two loaders.
 template <typename Record, typename Parser>
-bool loadRecord(const std::string& name, bool missing_is_empty, Record* out, std::string* problem,
-                Parser parse) {
+bool loadRecord(const std::string& name, Record* out, std::string* problem, Parser parse) {
   std::string text;
   switch (read_text_file(name, &text, problem)) {
     case ReadResult::missing:
-      if (missing_is_empty) return true;
       *problem = "no such file";
       return false;
     case ReadResult::failed: return false;
@@ -180,24 +178,18 @@ bool write_html_page(const std::string& name, std::string_view picture_path) {
   return save_text_file(name, format_html_page(picture_path));
 }
 
-bool load_ref_record(const std::string& name, bool missing_is_empty, ReferenceFile* out,
-                     std::string* problem) {
-  out->count = 0;
-  out->field_width = FieldModel.field_width;
-  out->field_length = FieldModel.field_length;
-  return loadRecord(name, missing_is_empty, out, problem, parse_ref_text);
+bool load_ref_record(const std::string& name, ReferenceFile* out, std::string* problem) {
+  return loadRecord(name, out, problem, parse_ref_text);
 }
 
-bool load_obj_record(const std::string& name, bool missing_is_empty, ObjectFile* out,
-                     std::string* problem) {
-  *out = ObjectFile{};
-  return loadRecord(name, missing_is_empty, out, problem, parse_obj_text);
+bool load_obj_record(const std::string& name, ObjectFile* out, std::string* problem) {
+  return loadRecord(name, out, problem, parse_obj_text);
 }
 
 int read_ref_file(const std::string& name) {
   ReferenceFile file;
   std::string problem;
-  if (!load_ref_record(name, false, &file, &problem)) {
+  if (!load_ref_record(name, &file, &problem)) {
     show_file_error("load", name, problem);
     return 0;
   }
@@ -208,7 +200,7 @@ int read_ref_file(const std::string& name) {
 int read_obj_file(const std::string& name) {
   ObjectFile file;
   std::string problem;
-  if (!load_obj_record(name, false, &file, &problem)) {
+  if (!load_obj_record(name, &file, &problem)) {
     show_file_error("load", name, problem);
     return 0;
   }

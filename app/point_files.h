@@ -60,14 +60,10 @@ bool write_html_page(const std::string& name, std::string_view picture_path);
 int read_ref_file(const std::string& name);
 int read_obj_file(const std::string& name);
 
-// Reads and parses without applying or showing anything. With
-// missing_is_empty a file that does not exist gives an empty record (count
-// 0; for ".ref" the dimensions in use), as a scene's point files do.
-// false with *problem otherwise.
-bool load_ref_record(const std::string& name, bool missing_is_empty, ReferenceFile* out,
-                     std::string* problem);
-bool load_obj_record(const std::string& name, bool missing_is_empty, ObjectFile* out,
-                     std::string* problem);
+// Reads and parses without applying or showing anything; false with
+// *problem when the file cannot be read or is not a valid file.
+bool load_ref_record(const std::string& name, ReferenceFile* out, std::string* problem);
+bool load_obj_record(const std::string& name, ObjectFile* out, std::string* problem);
 
 // File menu commands.
 int load_refpto_cb(struct KuxElement* self);

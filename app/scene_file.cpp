@@ -23,6 +23,8 @@ struct SceneContent {
   ObjectFile objects;
 };
 
+// The scene's names and its picture; false with *problem (and the name it
+// concerns in *shownName) when the scene cannot be opened.
 bool readScene(const std::string& sceneName, SceneContent* scene, std::string* shownName,
                std::string* problem) {
   std::string text;
@@ -34,14 +36,20 @@ bool readScene(const std::string& sceneName, SceneContent* scene, std::string* s
   }
   if (!parse_scene_text(text, &scene->names, problem)) return false;
   *shownName = scene->names.picture;
-  if (!load_image_file(scene->names.picture, &scene->picture, problem)) return false;
-  *shownName = scene->names.ref_file;
-  if (!load_ref_record(scene->names.ref_file, true, &scene->references, problem)) return false;
-  if (scene->names.obj_file) {
-    *shownName = *scene->names.obj_file;
-    if (!load_obj_record(*scene->names.obj_file, true, &scene->objects, problem)) return false;
-  }
-  return true;
+  return load_image_file(scene->names.picture, &scene->picture, problem);
+}
+
+// The scene's point files. One that cannot be read gives no points (and
+// leaves the pitch's dimensions as they are) and adds a line
+// "name": why to *unread.
+void readScenePoints(SceneContent* scene, std::string* unread) {
+  scene->references.field_width = FieldModel.field_width;
+  scene->references.field_length = FieldModel.field_length;
+  std::string problem;
+  if (!load_ref_record(scene->names.ref_file, &scene->references, &problem))
+    appendf(unread, "\n\"%s\": %s", scene->names.ref_file.c_str(), problem.c_str());
+  if (scene->names.obj_file && !load_obj_record(*scene->names.obj_file, &scene->objects, &problem))
+    appendf(unread, "\n\"%s\": %s", scene->names.obj_file->c_str(), problem.c_str());
 }
 
 void activateSceneMenus() {
@@ -67,7 +75,9 @@ bool parse_scene_text(std::string_view text, SceneNames* out, std::string* probl
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A carriage return and blanks at the end are no part of a name.
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
     lines.emplace_back(line);
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -109,6 +119,8 @@ int load_cena_cb(KuxElement*) {
     show_file_error("load", shownName, problem);
     return KUX_DEFAULT;
   }
+  std::string unread;
+  readScenePoints(&scene, &unread);
 
   scene_file_name = *name;
   set_main_title();
@@ -132,6 +144,9 @@ int load_cena_cb(KuxElement*) {
   show_offside_lines = show_distance_segment = 0;
   app_drawing().redraw_main_view();
   activateSceneMenus();
+  if (!unread.empty())
+    show_error(format("The scene \"%s\" opened without the points of:%s", base_name_of(scene_file_name).c_str(),
+                      unread.c_str()));
   return KUX_DEFAULT;
 }
 

@@ -1,6 +1,7 @@
 // The scene file ".cen": three lines, each one path and a line feed: the
 // picture, the reference-point file and the object-point file. Each line
-// is read whole (a trailing carriage return dropped), blanks included.
+// is read whole, blanks inside included; blanks and a carriage return at its
+// end are dropped.
 #pragma once
 
 #include <optional>
@@ -20,8 +21,9 @@ std::string format_scene_text(std::string_view picture, std::string_view ref_fil
 // an empty or too long name, a NUL byte, or more than three lines.
 bool parse_scene_text(std::string_view text, SceneNames* out, std::string* problem);
 
-// File > "Load Scene": the scene, its picture and its point files are all
-// read before anything changes; a scene with any problem changes nothing.
+// File > "Load Scene": the scene and its picture are read before anything
+// changes; when either cannot be, nothing changes. A point file that cannot
+// be read leaves its points empty, and one message names each such file.
 int load_cena_cb(struct KuxElement* self);
 // File > "Save Scene": writes the current names to scene_file_name.
 int save_cena_cb(struct KuxElement* self);

@@ -7,7 +7,6 @@
 #include "app/drawing_port.h"
 #include "app/file_access.h"
 #include "app/file_dialog.h"
-#include "field/linalg.h"
 #include "field/measures.h"
 #include "field/shell_view.h"
 #include "kux/kux.h"
@@ -30,28 +29,42 @@ double norm(Vec a) { return std::sqrt(dot(a, a)); }
 
 constexpr VrmlOrientation kNoRotation = {0.0, 0.0, 1.0, 0.0};
 
-// Axis and angle of the rotation whose matrix has the columns X, Y, Z; for
-// an axis the 2 x 2 solve cannot give (one in the ground plane).
+// Axis and angle of the rotation whose matrix has the columns X, Y, Z,
+// through its unit quaternion by Shepperd's method: the quaternion's
+// largest component is taken from the diagonal and the others from sums and
+// differences divided by it, so no step loses precision at any angle (a
+// half turn included, where the arc cosine of the trace loses half the
+// digits). The axis is written with a positive z where it has one.
 VrmlOrientation axisAngleOfMatrix(Vec X, Vec Y, Vec Z) {
   const double m[3][3] = {{X.x, Y.x, Z.x}, {X.y, Y.y, Z.y}, {X.z, Y.z, Z.z}};
-  const double c = std::clamp((m[0][0] + m[1][1] + m[2][2] - 1.0) / 2.0, -1.0, 1.0);
-  const Vec s = {m[2][1] - m[1][2], m[0][2] - m[2][0], m[1][0] - m[0][1]};  // 2 sin(a) axis
-  const double angle = std::atan2(norm(s) / 2.0, c);
-  if (c >= 0.0) {
-    const double n = norm(s);
-    return n == 0.0 ? kNoRotation : VrmlOrientation{s.x / n, s.y / n, s.z / n, angle};
-  }
-  // Beyond a quarter turn the symmetric part, (1 - c) axis axis^T, gives
-  // the axis well; the sign comes from the skew part.
-  double k[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) k[i][j] = ((m[i][j] + m[j][i]) / 2.0 - (i == j ? c : 0.0)) / (1.0 - c);
-  int j = 0;
+  const double trace = m[0][0] + m[1][1] + m[2][2];
+  double w, v[3];
+  int largest = 0;
   for (int i = 1; i < 3; ++i)
-    if (k[i][i] > k[j][j]) j = i;
-  Vec axis = scale({k[0][j], k[1][j], k[2][j]}, 1.0 / std::sqrt(k[j][j]));
-  if (dot(axis, s) < 0.0) axis = scale(axis, -1.0);
-  axis = scale(axis, 1.0 / norm(axis));
+    if (m[i][i] > m[largest][largest]) largest = i;
+  if (trace >= m[largest][largest]) {
+    const double r = std::sqrt(1.0 + trace);  // 2 w
+    w = r / 2.0;
+    v[0] = (m[2][1] - m[1][2]) / (2.0 * r);
+    v[1] = (m[0][2] - m[2][0]) / (2.0 * r);
+    v[2] = (m[1][0] - m[0][1]) / (2.0 * r);
+  } else {
+    const int i = largest, j = (i + 1) % 3, k = (i + 2) % 3;
+    const double r = std::sqrt(1.0 + m[i][i] - m[j][j] - m[k][k]);  // 2 |v_i|
+    v[i] = r / 2.0;
+    v[j] = (m[j][i] + m[i][j]) / (2.0 * r);
+    v[k] = (m[k][i] + m[i][k]) / (2.0 * r);
+    w = (m[k][j] - m[j][k]) / (2.0 * r);
+  }
+  Vec axis = {v[0], v[1], v[2]};
+  const double sine = norm(axis);  // sin(angle / 2)
+  if (sine == 0.0) return kNoRotation;
+  double angle = 2.0 * std::atan2(sine, w);
+  if (axis.z < 0.0 || (axis.z == 0.0 && (axis.y < 0.0 || (axis.y == 0.0 && axis.x < 0.0)))) {
+    axis = scale(axis, -1.0);
+    angle = -angle;
+  }
+  axis = scale(axis, 1.0 / sine);
   return {axis.x, axis.y, axis.z, angle};
 }
 
@@ -199,22 +212,7 @@ VrmlOrientation vrml_orientation(Point3 eye, Point3 target, Point3 up) {
   if (!(xLength > 0.0) || !std::isfinite(xLength)) return kNoRotation;
   X = scale(X, 1.0 / xLength);
   const Vec Y = cross(Z, X);
-
-  // The axis k with k.z = 1 solves (R^T - I) k = 0 in its first two rows.
-  GaussMatrix13 A = {};
-  A[0] = X.x - 1.0, A[1] = X.y;
-  A[kGaussStride] = Y.x, A[kGaussStride + 1] = Y.y - 1.0;
-  double b[2] = {-X.z, -Y.z};
-  if (gauss_solve(2, A, b) != 0) return axisAngleOfMatrix(X, Y, Z);
-  const double kLength = std::sqrt(b[0] * b[0] + b[1] * b[1] + 1.0);
-  const Vec k = {b[0] / kLength, b[1] / kLength, 1.0 / kLength};
-  const Vec v = (k.x == 0.0 && k.y == 0.0) ? Vec{1.0, 0.0, 0.0} : Vec{0.0, 0.0, 1.0};
-  const Vec w = sub(v, scale(k, dot(k, v)));
-  const Vec u = scale(w, 1.0 / norm(w));
-  const Vec r = {dot(X, u), dot(Y, u), dot(Z, u)};
-  double angle = std::acos(std::clamp(dot(u, r), -1.0, 1.0));
-  if (dot(k, cross(u, r)) > 0.0) angle = -angle;
-  return {k.x, k.y, k.z, angle};
+  return axisAngleOfMatrix(X, Y, Z);
 }
 
 std::string format_vrml_text(const VrmlScene& scene) {

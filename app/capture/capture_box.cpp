@@ -67,6 +67,10 @@ void prepareDecompression(CaptureState* state) {
   if (!buffer) return;
   state->output_buffer = static_cast<unsigned char*>(buffer);
   state->output_buffer_size = size_t(bytes);
+  // A run-length frame sets only the pixels it names (an end of line or a
+  // jump leaves the rest): the first one starts from a cleared picture, and
+  // later ones keep the pixels before them.
+  std::memset(state->output_buffer, 0, state->output_buffer_size);
   out.biSizeImage = DWORD(bytes);
   state->decompressor = ICLocate(ICTYPE_VIDEO, 0, &state->input_format->bmiHeader, &out, ICMODE_DECOMPRESS);
   if (state->decompressor) ICDecompressBegin(state->decompressor, state->input_format, state->output_format);
@@ -192,6 +196,7 @@ LRESULT CALLBACK capture_frame_callback(HWND window, LPVIDEOHDR header) {
   size_t infoBytes = state->input_format_size;
   const uint8_t* bits = header->lpData;
   size_t bitsBytes = header->dwBytesUsed;
+  bool undecodable = false;
   if (state->decompress && state->decompressor) {
     // The decoder reads no more than the frame holds.
     BITMAPINFOHEADER in = state->input_format->bmiHeader;
@@ -201,9 +206,12 @@ LRESULT CALLBACK capture_frame_callback(HWND window, LPVIDEOHDR header) {
       info = reinterpret_cast<const uint8_t*>(state->output_format);
       bits = state->output_buffer;
       bitsBytes = state->output_buffer_size;
+    } else {
+      undecodable = true;
     }
   }
   DibRecord* record = dib_from_bitmapinfo(info, infoBytes, bits, bitsBytes);
+  if (record) record->undecodable = undecodable;
   state->frame_handler(state->owner_box, record, state->handler_data);
   dib_free(record);
   return TRUE;

@@ -141,6 +141,7 @@ const char* dib_problem_text(DibProblem problem) {
     case DibProblem::kBadSize: return "The frame has no pixels.";
     case DibProblem::kBadDepth: return "The frame's bits per pixel cannot be read.";
     case DibProblem::kCompressed: return "The frame is compressed in a form that cannot be read.";
+    case DibProblem::kDamaged: return "The frame is damaged: its compressed pixels cannot be decoded.";
     case DibProblem::kZeroMask: return "The frame has a colour mask of 0.";
     case DibProblem::kShortPalette: return "The frame's palette or masks are missing.";
     case DibProblem::kShortData: return "The frame holds fewer bytes than its size needs.";
@@ -149,6 +150,7 @@ const char* dib_problem_text(DibProblem problem) {
 }
 
 DibProblem dib_check(const DibRecord& record) {
+  if (record.undecodable) return DibProblem::kDamaged;
   const DibHeader h = dib_read_header(record.header);
   if (h.biWidth <= 0 || h.biHeight == 0) return DibProblem::kBadSize;
   const int bits = h.biBitCount;

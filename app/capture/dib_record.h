@@ -50,6 +50,7 @@ struct DibRecord {
   int not_owned;               // 1: bitmap_info and pixel_rows belong to the caller
   size_t info_bytes;           // bytes readable at bitmap_info
   size_t pixel_bytes;          // bytes readable at pixel_rows
+  int undecodable;             // 1: the system's decoder refused the compressed frame
 };
 
 // A new record of the frame (not_owned = 1). info_bytes bytes are readable
@@ -76,6 +77,7 @@ enum class DibProblem {
   kBadSize,         // width or height zero or negative width
   kBadDepth,        // a bit count the conversion does not read
   kCompressed,      // a compression other than none or bit fields
+  kDamaged,         // compressed data the decoder refused
   kZeroMask,        // a colour mask without a set bit
   kShortPalette,    // palette or masks beyond the BITMAPINFO handed in
   kShortData,       // fewer than stride x rows bytes of pixels

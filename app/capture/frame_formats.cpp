@@ -101,14 +101,18 @@ void encodeRow(const RgbPicture& pic, int y, FrameFormat format, uint8_t* row) {
 }
 
 // Runs of at most 255 equal indices per row, each row closed by an end of
-// line and the frame by an end of bitmap.
+// line and the frame by an end of bitmap. A row's trailing index 0 (black)
+// is not written but in the last row: the end of line leaves those pixels
+// as the decoder's picture holds them, as a camera's encoder may.
 std::vector<uint8_t> runLengthEncode(const std::vector<uint8_t>& indices, int width, int height) {
   std::vector<uint8_t> out;
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = &indices[size_t(y) * width];
-    for (int x = 0; x < width;) {
+    int end = width;
+    while (y + 1 < height && end > 0 && row[end - 1] == 0) --end;
+    for (int x = 0; x < end;) {
       int run = 1;
-      while (x + run < width && run < 255 && row[x + run] == row[x]) ++run;
+      while (x + run < end && run < 255 && row[x + run] == row[x]) ++run;
       out.insert(out.end(), {uint8_t(run), row[x]});
       x += run;
     }

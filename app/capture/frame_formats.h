@@ -23,7 +23,7 @@ enum class FrameFormat {
   kPal8,
   kPal4,      // 8 palette entries of the 16 the pixels could address
   kPal1,
-  kRle8,      // run-length encoded 8-bit palette pixels
+  kRle8,      // run-length encoded 8-bit palette pixels; black at a row's end left unwritten
   kYuy2,      // 4:2:2 luma and chroma, no decoder on the system
 };
 

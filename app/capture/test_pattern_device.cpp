@@ -41,4 +41,5 @@ void test_pattern_refresh(TestPatternDevice* device) {
   if (device->inverted)
     for (auto& v : shown.rgb) v = uint8_t(255 - v);
   device->frame = encode_frame(shown, device->settings.format);
+  if (device->settings.damaged && device->settings.format == FrameFormat::kRle8) device->frame.bits[0] = 255;
 }

@@ -53,6 +53,7 @@ bool setField(TestPatternSettings& s, std::string_view key, std::string_view val
     return true;
   }
   if (key == "overlay") return (s.overlay = value == "1") || value == "0";
+  if (key == "damaged") return (s.damaged = value == "1") || value == "0";
   if (key == "source") s.source = value;
   else if (key == "error") s.error = value;
   else if (key == "name") s.name = value;

@@ -9,7 +9,9 @@
 // that refuse to connect; format: a frame_format_named name; size: the frame
 // size of driver 0, 1, ... (the last repeats); source: "bars" or a picture
 // file; overlay: the drivers report overlay hardware; error: text reported
-// through the capture window's error callback after each connection.
+// through the capture window's error callback after each connection;
+// damaged: 1 makes each run-length frame's first run longer than a row
+// (a damaged frame, for frames narrower than 255 pixels).
 #pragma once
 
 #include <optional>
@@ -35,6 +37,7 @@ struct TestPatternSettings {
   std::vector<FrameSize> sizes = {{320, 240}};
   std::string source = "bars";
   bool overlay = false;
+  bool damaged = false;
   std::string error;
   std::string name = "Telvano Test Pattern";
   std::string version = "Version 1.0";

@@ -257,15 +257,18 @@ TEST_F(AppTest, FindReferencePointsOnARenderedPitch) {
   EXPECT_GE(ref_count, 6);
   EXPECT_EQ(scene_ready, 1);
   EXPECT_TRUE(camera_known());
-  EXPECT_EQ(apptest::drawLog(), Log{"init_scene"});
-  // Where it finds nothing, nothing changes.
+  // The main view shows the points found at once.
+  EXPECT_EQ(apptest::drawLog(), (Log{"init_scene", "main_view"}));
+  // Where it finds nothing, nothing changes, nor is anything drawn.
   std::fill(std::begin(processing_image), std::end(processing_image), uint8_t{90});
   scene_ready = 0;
   InteractionMode = kModeDistance;
   const std::string before = apptest::stateDigest();
+  apptest::drawLog().clear();
   encrefpto_cb(nullptr);
   InteractionMode = kModeDistance;
   EXPECT_EQ(apptest::stateDigest(), before);
+  EXPECT_TRUE(apptest::drawLog().empty());
 }
 
 TEST_F(AppTest, RemoveCommandsRedraw) {

@@ -231,6 +231,27 @@ TEST_F(AppTest, FailedSavesKeepTheOldFile) {
   EXPECT_EQ(files, 2u);
 }
 
+// Every name the file system takes saves: the temporary file beside it fits
+// too. One byte more and the save is refused with a message.
+TEST_F(AppTest, LongestFileNamesSave) {
+  const std::string folder = apptest::freshFolder("long names");
+  const long most = pathconf(folder.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(most, 8);
+  for (long length : {most - 8, most - 7, most - 6, most - 1, most}) {
+    SCOPED_TRACE(length);
+    const std::string path = folder + "/" + std::string(size_t(length) - 4, 'n') + ".ref";
+    ktd::messageBoxes().clear();
+    EXPECT_TRUE(save_text_file(path, "0\n105 68"));
+    EXPECT_TRUE(ktd::messageBoxes().empty());
+    EXPECT_EQ(readFile(path), "0\n105 68");
+  }
+  EXPECT_FALSE(save_text_file(folder + "/" + std::string(size_t(most) + 1, 'n'), "x"));
+  EXPECT_EQ(ktd::messageBoxes().size(), 1u);
+  size_t files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++files;
+  EXPECT_EQ(files, 5u);  // no temporary file left behind
+}
+
 TEST_F(AppTest, WebPageEscapesThePathAndKeepsTheAccents) {
   const std::string path = "E:\\Fotos & <jogos> \"final\"\\a b.jpg";
   const std::string page = format_html_page(path);

@@ -92,8 +92,8 @@ TEST_F(SceneTest, WhatTheSceneLeavesOutLoadsEmpty) {
     const char* objName;
   } kCases[] = {
       {"no third line", picture + "\r\n" + refFile + "\r\n", 2, 0, "kept.obj"},
-      {"point files missing", picture + "\n" + folder + "/none.ref\n" + folder + "/none.obj\n", 0, 0, nullptr},
       {"complete, CR LF", picture + "\r\n" + refFile + "\r\n" + objFile + "\r\n", 2, 1, nullptr},
+      {"trailing blanks", picture + " \t\r\n" + refFile + " \n" + objFile + "\t \n", 2, 1, nullptr},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -131,8 +131,6 @@ TEST_F(SceneTest, BadScenesChangeNothing) {
       {"four lines", picture + "\n" + refFile + "\n" + objFile + "\nmore\n", true, scene},
       {"picture missing", folder + "/gone.jpg\n" + refFile + "\n", true, folder + "/gone.jpg"},
       {"not a picture", folder + "/text.jpg\n" + refFile + "\n", true, folder + "/text.jpg"},
-      {"bad reference file", picture + "\n" + folder + "/bad count.ref\n", true, folder + "/bad count.ref"},
-      {"bad object file", picture + "\n" + refFile + "\n" + folder + "/flag.obj\n", true, folder + "/flag.obj"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -146,6 +144,49 @@ TEST_F(SceneTest, BadScenesChangeNothing) {
     EXPECT_NE(ktd::messageBoxes()[0].text.find("\"" + c.named + "\""), std::string::npos)
         << ktd::messageBoxes()[0].text;
     EXPECT_EQ(apptest::stateDigest(), before);
+  }
+}
+
+// A scene whose picture loads opens, and one message names each point file
+// it could not read and why: the points are not silently empty.
+TEST_F(SceneTest, UnreadablePointFilesAreNamed) {
+  const std::string scene = folder + "/points.cen";
+  saveSomeScene(folder + "/good.cen");
+  writeFile(folder + "/bad count.ref", "48\n");
+  writeFile(folder + "/flag.obj", "0\n0\n2\n");
+  const std::string none = folder + "/none";
+  const struct {
+    const char* label;
+    std::string text;
+    int refs;
+    int teamB;
+    std::vector<std::string> named;  // "name": reason, each in the one message
+  } kCases[] = {
+      {"both missing", picture + "\n" + none + ".ref\n" + none + ".obj\n", 0, 0,
+       {"\"" + none + ".ref\": no such file", "\"" + none + ".obj\": no such file"}},
+      {"cut in the second line", picture + "\n" + refFile.substr(0, refFile.size() - 3), 0, 0,
+       {"\"" + refFile.substr(0, refFile.size() - 3) + "\": no such file"}},
+      {"bad reference file", picture + "\n" + folder + "/bad count.ref\n" + objFile + "\n", 0, 1,
+       {"\"" + folder + "/bad count.ref\": line 1:"}},
+      {"bad object file", picture + "\n" + refFile + "\n" + folder + "/flag.obj\n", 2, 0,
+       {"\"" + folder + "/flag.obj\": line 3:"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    writeFile(scene, c.text);
+    apptest::drawLog().clear();
+    ktd::messageBoxes().clear();
+    apptest::answerFileDialog(0, scene);
+    load_cena_cb(nullptr);
+    EXPECT_EQ(image_path, picture);
+    EXPECT_EQ(scene_file_name, scene);
+    EXPECT_STREQ(KuxGetAttribute(main_dialog, "TITLE"), "Telvano (Telvano) - points.cen");
+    EXPECT_EQ(ref_count, c.refs);
+    EXPECT_EQ(ObjectPoints.team_b_count, c.teamB);
+    EXPECT_EQ(apptest::drawLog(), (std::vector<std::string>{"current:main", "main_view"}));
+    ASSERT_EQ(ktd::messageBoxes().size(), 1u);
+    const std::string& text = ktd::messageBoxes()[0].text;
+    for (const std::string& named : c.named) EXPECT_NE(text.find(named), std::string::npos) << text;
   }
 }
 

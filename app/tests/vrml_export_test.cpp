@@ -51,6 +51,16 @@ std::vector<ViewCase> views() {
       {"from below, upside down", {52.5, 34, -50}, {52.5, 34.001, 0}, {0, -1, 0}},
       {"broadcast", {52.5, -45, 20}, {52.5, 34, 0}, {0, 0, 1}},
   };
+  // Straight down and straight up, up along each axis of the ground with a
+  // tiny twist either way: rotations at or near a half turn.
+  const Point3 axes[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  for (double height : {10.0, -10.0})
+    for (const Point3& a : axes)
+      for (double sign : {1.0, -1.0})
+        for (double twist = 1e-8; twist < 1.5e-3; twist *= std::sqrt(10.0))
+          v.push_back({format("height %g up %g %g twist %g", height, a.x, a.y, sign * twist),
+                       {52.5, 34, height}, {52.5, 34, 0},
+                       {a.x - sign * twist * a.y, a.y + sign * twist * a.x, 0}});
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
   for (int i = 0; i < 40; ++i)
@@ -83,6 +93,44 @@ TEST_F(AppTest, OrientationTurnsTheCameraOntoTheView) {
     EXPECT_EQ(o.z, 1.0) << c.label;
     EXPECT_EQ(o.angle, 0.0) << c.label;
   }
+}
+
+// Coin, reading the files, turns its camera onto every view: straight up
+// and down with tiny twists included.
+TEST_F(AppTest, CoinSeesTheCameraLookAlongTheView) {
+  const std::string folder = apptest::freshFolder("vrml_coin_views");
+  const std::vector<ViewCase> cases = views();
+  std::string files;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const ViewCase& c = cases[i];
+    const std::string path = folder + "/" + std::to_string(i) + ".wrl";
+    ASSERT_TRUE(write_vrml_file(path, sceneWith(c.eye, c.target, c.up))) << c.label;
+    files += " " + path;
+  }
+  const std::string log = folder + "/cameras.txt";
+  ASSERT_EQ(apptest::run("ASAN_OPTIONS=detect_leaks=0 " + std::string(TELVANO_COIN_CAMERA) + files + " > " + log),
+            0);
+  std::istringstream lines(readFile(log));
+  int wrong = 0;
+  for (const ViewCase& c : cases) {
+    double seen[6] = {};
+    for (double& value : seen) lines >> value;
+    ASSERT_TRUE(lines) << c.label;
+    // The expected directions: the view, and the up made square to it.
+    const Point3 d = {c.target.x - c.eye.x, c.target.y - c.eye.y, c.target.z - c.eye.z};
+    const double dn = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const double along = (c.up.x * d.x + c.up.y * d.y + c.up.z * d.z) / (dn * dn);
+    const Point3 u = {c.up.x - along * d.x, c.up.y - along * d.y, c.up.z - along * d.z};
+    const double un = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    const double expected[6] = {d.x / dn, d.y / dn, d.z / dn, u.x / un, u.y / un, u.z / un};
+    double worst = 0;
+    for (int k = 0; k < 6; ++k) worst = std::max(worst, std::abs(seen[k] - expected[k]));
+    if (worst > 1e-5) {
+      ++wrong;
+      ADD_FAILURE() << c.label << ": off by " << worst;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "of " << cases.size();
 }
 
 TEST_F(AppTest, WithoutACameraTheTopViewIsWritten) {

@@ -79,6 +79,10 @@ void set_stereo_eye_view(unsigned buffer);
 void draw_scene_stereo();
 // The stereo canvas has the stereo buffers it asked for.
 bool stereo_available();
+// What Make 3D Scene > Stereo says where the display grants no stereo visual.
+constexpr const char* kNoStereoMessage =
+    "This display offers no stereo: the stereo scene needs a display with stereo OpenGL "
+    "(left and right buffers).";
 
 // ---- Callbacks -------------------------------------------------------------------
 int gerarmod_cb(KuxElement* self);

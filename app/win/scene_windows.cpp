@@ -196,9 +196,11 @@ int gerarmod_cb(KuxElement*) {
 int gerarmodstr_cb(KuxElement*) {
   if (!image_loaded) return KUX_DEFAULT;
   if (!stereo_available()) {
-    // Without a stereo visual there are no buffers to draw the eyes into.
+    // Without a stereo visual there are no buffers to draw the eyes into;
+    // the toolkit's words for that are a programmer's, not the user's.
     const char* error = KuxGetAttribute(stereo_window.canvas, "ERROR");
-    KuxMessage("Error", error ? error : "Stereo not implemented");
+    const bool noVisual = !error || strcmp(error, "Stereo not implemented") == 0;
+    KuxMessage("Error", noVisual ? kNoStereoMessage : error);
     return KUX_DEFAULT;
   }
   showScene(stereo_window, "3D Stereo Scene", init_stereo_gl, redraw_stereo_window);

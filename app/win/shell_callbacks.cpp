@@ -9,8 +9,15 @@
 namespace {
 
 // The help file; no help file ships, and Windows Help reports success
-// without one.
+// without one (after a box of its own that names only the file).
 constexpr const char* kHelpFile = "Telvano.hlp";
+
+// Whether Windows Help would find the file: the places SearchPath looks
+// (the program's folder, the current folder, the system folders, PATH).
+bool helpFileFound() {
+  char found[MAX_PATH];
+  return SearchPathA(nullptr, kHelpFile, nullptr, sizeof found, found, nullptr) != 0;
+}
 
 HWND main_window() { return HWND(KuxGetAttribute(main_dialog, "WID")); }
 
@@ -41,6 +48,10 @@ int exit_cb(KuxElement*) {
 int close_cb(KuxElement* self) { return exit_cb(self); }
 
 int ajuda_cb(KuxElement*) {
+  if (!helpFileFound()) {
+    KuxMessage("Help", kNoHelpMessage);
+    return KUX_DEFAULT;
+  }
   WinHelpA(main_window(), kHelpFile, HELP_CONTENTS, 0);
   return KUX_DEFAULT;
 }

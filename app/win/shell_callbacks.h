@@ -13,8 +13,11 @@ struct KuxElement;
 // the main loop (KUX_CLOSE).
 int exit_cb(KuxElement* self);
 int close_cb(KuxElement* self);
-// Help > Help: the help file "Telvano.hlp" at its contents.
+// Help > Help: the help file "Telvano.hlp" at its contents. Where the file
+// cannot be found (none ships), the "Help" box says so instead.
 int ajuda_cb(KuxElement* self);
+constexpr const char* kNoHelpMessage =
+    "There is no help file: Telvano.hlp is not installed with this program.";
 // Help > About: the About box, modal at the desktop's top left corner.
 int sobre_cb(KuxElement* self);
 // ACTION of main_canvas (the position arguments are not used).

@@ -295,6 +295,35 @@ TEST_F(CaptureDialog, EveryLayoutCapturesAsPilReadsIt) {
   EXPECT_EQ(image_path, "ImageCaptured");
 }
 
+// Run-length frames leave each row's black end unwritten. The first frame
+// after a format change starts from a cleared picture, not from what the
+// decoder's memory held (here the frame before, at the other size); a
+// damaged frame is called damaged.
+TEST_F(CaptureDialog, RunLengthFramesStartClearedAndDamagedOnesSaySo) {
+  openApp("size=96x64;format=rle8");
+  ASSERT_TRUE(captureImage({{after(50), [] { capture_cb(nullptr); }},
+                            {captured(), [] {}},
+                            {now(), [] { image_loaded = 0; }},
+                            {now(), [] { videoformat_cb(nullptr); }},  // the half size, confirmed
+                            {after(100), [] { capture_cb(nullptr); }},
+                            {captured(), [] {}},
+                            closeDialog()}));
+  EXPECT_EQ(cp::boxes(), std::vector<std::string>{"Video Format|Switch between the full and the half frame size?"});
+  const std::string bmp = kWork + "/rle8_half.bmp";
+  writeBmp(encode_frame(colour_bars(48, 32), FrameFormat::kRle8), bmp);
+  ASSERT_EQ(image_width, 48);
+  EXPECT_TRUE(displayBytes() == pilPixels(bmp));
+  closeApp();
+
+  cp::boxes().clear();
+  openApp("size=96x64;format=rle8;damaged=1");
+  ASSERT_TRUE(captureImage({{after(50), [] { capture_cb(nullptr); }},
+                            {[] { return !cp::boxes().empty(); }, [] {}},
+                            closeDialog()}));
+  EXPECT_EQ(cp::boxes(), std::vector<std::string>{"Error|The frame is damaged: its compressed pixels cannot be decoded."});
+  EXPECT_EQ(image_loaded, 0);
+}
+
 // A rendered pitch played by the driver: after Capture the pictures are
 // those of loading the file, and the reference-point finder finds the same
 // points on both. Capture twice before a frame arrives takes one frame; the

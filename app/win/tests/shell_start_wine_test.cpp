@@ -183,12 +183,14 @@ TEST_F(ShellApp, AboutBoxShowsAtTheTopLeftAndEndsWithItsCloseBox) {
     EXPECT_NE(std::find(about.texts.begin(), about.texts.end(), text), about.texts.end()) << text;
 }
 
-TEST_F(ShellApp, HelpOpensWindowsHelpWhichReportsTheMissingFile) {
-  // No help file ships: Windows Help says so in its own box, which holds
-  // the call until it is closed.
-  void* answer = shell_probe::pressOkWhenShown("ERROR");
+TEST_F(ShellApp, HelpSaysThereIsNoHelpFile) {
+  // No help file ships: the program says so in its own box (which holds
+  // the call until it is closed) rather than start Windows Help.
+  shell_probe::SeenWindow seen;
+  shell_probe::closeWhenShown("Help", TELVANO_TEST_WORK_DIR "/help.png", &seen);
   EXPECT_EQ(ajuda_cb(nullptr), KUX_DEFAULT);
-  EXPECT_TRUE(shell_probe::joinThread(answer));
+  ASSERT_TRUE(seen.found);
+  EXPECT_NE(std::find(seen.texts.begin(), seen.texts.end(), kNoHelpMessage), seen.texts.end());
 }
 
 // The application's callback table in its order: 63 names.

@@ -21,7 +21,7 @@ TEST_F(SceneTest, WithoutAStereoVisualStereoShowsTheErrorAndDrawsNothing) {
   gerarmodstr_cb(stereo_dialog);
   EXPECT_TRUE(seen.seen);
   EXPECT_EQ(seen.title, "Error");
-  EXPECT_EQ(seen.text, "Stereo not implemented");
+  EXPECT_EQ(seen.text, kNoStereoMessage);
   EXPECT_FALSE(sceneprobe::isVisible(wid(stereo_dialog)));
   EXPECT_EQ(scene_ready, 0);
   // Repaints and keys change the view but draw nothing.
