@@ -17,6 +17,7 @@
 #include "kux/win/kuxwin.h"
 #include "vek/vek.h"
 #include "vek/win/vekwin.h"
+#include "vekwin_fixture.h"
 #include "vekwin_probe.h"
 
 namespace {
@@ -24,38 +25,13 @@ namespace {
 constexpr int W = 120, H = 100;
 constexpr std::uint32_t kWhite = 0xffffff, kRed = 0xff0000;
 
-class VekwinConversions : public ::testing::Test {
+class VekwinConversions : public VekwinCanvasTest<W, H> {
  protected:
   void SetUp() override {
-    kuxSetDriver(kuxwinDriver());
-    ASSERT_EQ(KuxOpen(), 0);
-    // Server images are made by a window's canvas.
-    element = KuxCanvas(nullptr);
-    dialog = KuxDialog(element);
-    ASSERT_EQ(KuxMap(dialog), 0);
-    screen = vekCreateCanvas(vekContextKuxCanvas(), element);
-    ASSERT_NE(screen, nullptr);
-    vekActivate(screen);
-    image = vekCreateServerImage(W, H);
-    ASSERT_NE(image, nullptr);
-    memory = vekCreateCanvas(vekContextServerImage(), image);
-    ASSERT_NE(memory, nullptr);
-    vekActivate(memory);
+    VekwinCanvasTest::SetUp();
     vekBackground(kWhite);
     vekClear();
   }
-  void TearDown() override {
-    if (memory) vekKillCanvas(memory);
-    if (screen) {
-      vekActivate(screen);
-      if (image) vekKillServerImage(image);
-      vekKillCanvas(screen);
-    }
-    KuxDestroy(dialog);
-    KuxClose();
-    kuxSetDriver(nullptr);
-  }
-  static std::uint32_t at(int x, int y) { return vekprobe::pixel(vekprobe::dc(), x, H - 1 - y); }
   // Bounding box (xmin, xmax, ymin, ymax) of the pixels that are not white.
   static std::vector<int> inked() {
     std::vector<int> box{W, -1, H, -1};
@@ -65,10 +41,6 @@ class VekwinConversions : public ::testing::Test {
           box = {std::min(box[0], x), std::max(box[1], x), std::min(box[2], y), std::max(box[3], y)};
     return box;
   }
-  KuxElement* element = nullptr;
-  KuxElement* dialog = nullptr;
-  VekCanvas screen = nullptr, memory = nullptr;
-  VekServerImage* image = nullptr;
 };
 
 TEST_F(VekwinConversions, RestoreStateSelectsTheCanvasStateAgain) {
