@@ -18,6 +18,7 @@
 #include "vek/vek.h"
 #include "vek/vek_text.h"
 #include "vek/win/vekwin.h"
+#include "vekwin_fixture.h"
 #include "vekwin_probe.h"
 
 namespace {
@@ -25,41 +26,8 @@ namespace {
 constexpr int W = 200, H = 150;
 constexpr std::uint32_t kWhite = 0xffffff, kRed = 0xff0000;
 
-// A mapped toolkit canvas with a Windows canvas on it, and a server image of
-// W x H with a server-image canvas drawing on it.
-class VekwinTest : public ::testing::Test {
+class VekwinTest : public VekwinCanvasTest<W, H> {
  protected:
-  void SetUp() override {
-    kuxSetDriver(kuxwinDriver());
-    ASSERT_EQ(KuxOpen(), 0);
-    element = KuxCanvas(nullptr);
-    KuxSetAttribute(element, "RASTERSIZE", "300x200");
-    dialog = KuxDialog(element);
-    ASSERT_EQ(KuxShow(dialog), 0);
-    screen = vekCreateCanvas(vekContextKuxCanvas(), element);
-    ASSERT_NE(screen, nullptr);
-    vekActivate(screen);
-    image = vekCreateServerImage(W, H);
-    ASSERT_NE(image, nullptr);
-    memory = vekCreateCanvas(vekContextServerImage(), image);
-    ASSERT_NE(memory, nullptr);
-    vekActivate(memory);
-  }
-  void TearDown() override {
-    vekGdiSetPlatform(2);
-    if (memory) vekKillCanvas(memory);
-    if (screen) {
-      vekActivate(screen);
-      if (image) vekKillServerImage(image);
-      vekKillCanvas(screen);
-    }
-    KuxDestroy(dialog);
-    KuxClose();
-    kuxSetDriver(nullptr);
-  }
-  // Device row of canvas row y on the memory canvas.
-  static int row(int y) { return H - 1 - y; }
-  static std::uint32_t at(int x, int y) { return vekprobe::pixel(vekprobe::dc(), x, row(y)); }
   static int count(std::uint32_t colour, int x0 = 0, int x1 = W - 1, int y0 = 0, int y1 = H - 1) {
     int n = 0;
     for (int y = y0; y <= y1; ++y)
@@ -70,10 +38,6 @@ class VekwinTest : public ::testing::Test {
     vekBackground(kWhite);
     vekClear();
   }
-  KuxElement* element = nullptr;
-  KuxElement* dialog = nullptr;
-  VekCanvas screen = nullptr, memory = nullptr;
-  VekServerImage* image = nullptr;
 };
 
 TEST_F(VekwinTest, LinesBoxesPensAndWriteModes) {
