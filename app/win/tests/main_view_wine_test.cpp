@@ -82,6 +82,12 @@ double lastValue(const std::string& out, const std::string& key) {
   return at == std::string::npos ? -1.0 : std::stod(out.substr(at + key.size() + 1));
 }
 
+// The oracle's last value of the key, found and within the bounds.
+void expectBetween(const std::string& out, const std::string& key, double low, double high) {
+  EXPECT_GE(lastValue(out, key), low) << key << '\n' << out;
+  EXPECT_LE(lastValue(out, key), high) << key << '\n' << out;
+}
+
 // Rows of an RGB picture in the other order.
 std::vector<uint8_t> bottomRowFirst(const std::vector<uint8_t>& rgb, int width, int height) {
   std::vector<uint8_t> out(rgb.size());
@@ -198,14 +204,10 @@ TEST_F(ShellApp, ObjectPointsWithoutACameraAreCrossesInTheirColoursAtTheClicks) 
   reset_app_state();
   const std::string out = runCheck("markers", manifest);
   printf("%s", out.c_str());
-  EXPECT_GE(lastValue(out, "centre"), 0.0) << out;
-  EXPECT_LE(lastValue(out, "centre"), 1.0) << out;
-  EXPECT_GE(lastValue(out, "colour"), 0.0) << out;
-  EXPECT_LE(lastValue(out, "colour"), 40.0) << out;
-  EXPECT_GE(lastValue(out, "diagonal"), 0.0) << out;
-  EXPECT_LE(lastValue(out, "diagonal"), 30.0) << out;
-  EXPECT_GE(lastValue(out, "stray"), 0.0) << out;
-  EXPECT_LT(lastValue(out, "stray"), 0.001) << out;
+  expectBetween(out, "centre", 0.0, 1.0);
+  expectBetween(out, "colour", 0.0, 40.0);
+  expectBetween(out, "diagonal", 0.0, 30.0);
+  expectBetween(out, "stray", 0.0, 0.001);
 }
 
 // The measures driven as a user does: the menu entry, two real clicks on the
@@ -324,11 +326,9 @@ TEST_F(ShellApp, MeasureOverlaysFollowTheCameraAndGoWithTheirMessage) {
   reset_app_state();
   const std::string out = runCheck("measures", manifest);
   printf("%s", out.c_str());
-  EXPECT_GE(lastValue(out, "pictures"), 6.0) << out;
-  EXPECT_GE(lastValue(out, "worst"), 0.0) << out;
-  EXPECT_LE(lastValue(out, "worst"), 2.0) << out;
-  EXPECT_GE(lastValue(out, "stray"), 0.0) << out;
-  EXPECT_LT(lastValue(out, "stray"), 0.001) << out;
+  expectBetween(out, "pictures", 6.0, 6.0);
+  expectBetween(out, "worst", 0.0, 2.0);
+  expectBetween(out, "stray", 0.0, 0.001);
 }
 
 }  // namespace
