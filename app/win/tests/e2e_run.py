@@ -10,8 +10,7 @@ file dialogs. e2e_wintool (inside Wine) says where to click and reads the
 message boxes; e2e_core gives the measurement core's own answers.
 
 Run under scripts/with-wine.sh (DISPLAY, the prefix). Exit status 77 when
-the program or xdotool is missing, and after the other checks when the
-program has no 3D windows.
+the program or xdotool is missing.
 """
 import argparse
 import contextlib
@@ -103,9 +102,9 @@ class Session:
         check(message == "No Capture Driver Found.", f"the start-up message \"{message}\"")
         self.tool("window", MAIN)
 
-    def has_scene_window(self):
-        """The "3D Scene" window exists from start-up, hidden, in a program that has it."""
-        return self.tool("exists", "3D Scene") == "yes"
+    def check_scene_window(self):
+        """The "3D Scene" window exists from start-up, hidden."""
+        check(self.tool("exists", "3D Scene") == "yes", "the program has no \"3D Scene\" window")
 
     def point(self, *words):
         return [int(v) for v in self.tool(*words).split()]
@@ -365,19 +364,17 @@ def same_bytes(a, b):
 
 
 def first_run(args, tool, files, landmarks, diagram):
-    """Everything made from the frame and saved; gives the offside message and
-    whether the program has its 3D window."""
+    """Everything made from the frame and saved; gives the offside message."""
     with running(args, tool, "first_run.log") as session:
         canvas = load_image(session, picture_path(args))
         add_reference_points(session, canvas, landmarks, diagram)
         add_objects(session, canvas)
-        scene = session.has_scene_window()
-        if scene:
-            make_scene(session)
-            save_from_scene(session, "save results", "Save Results", files["res"])
-            save_from_scene(session, "save vrml", "Save VRML", files["wrl"])
-            click(*session.point("button", "3D Scene", "Save Image"))
-            session.file_dialog("Save Image", files["bmp"])
+        session.check_scene_window()
+        make_scene(session)
+        save_from_scene(session, "save results", "Save Results", files["res"])
+        save_from_scene(session, "save vrml", "Save VRML", files["wrl"])
+        click(*session.point("button", "3D Scene", "Save Image"))
+        session.file_dialog("Save Image", files["bmp"])
         shown = measure_offside(session, canvas)
         save_from_main(session, "save reference points", "Save Reference Points", files["ref"])
         save_from_main(session, "save object points", "Save Object Points", files["obj"])
@@ -385,7 +382,7 @@ def first_run(args, tool, files, landmarks, diagram):
         session.menu(MAIN, "save scene")
         session.menu(MAIN, "exit")
         session.wait_exit()
-    return shown, scene
+    return shown
 
 
 def second_run(args, tool, files):
@@ -394,9 +391,9 @@ def second_run(args, tool, files):
         session.menu(MAIN, "load scene")
         session.file_dialog("Load Scene", files["cen"])
         session.tool("window", f"{TITLE} - {FRAME}.cen")
-        if session.has_scene_window():
-            make_scene(session)
-            save_from_scene(session, "save results", "Save Results", files["res_again"])
+        session.check_scene_window()
+        make_scene(session)
+        save_from_scene(session, "save results", "Save Results", files["res_again"])
         save_from_main(session, "save object points", "Save Object Points", files["obj_again"])
         # A damaged reference file: its message, and the points as they were.
         session.menu(MAIN, "load reference points")
@@ -446,7 +443,7 @@ def main():
     started = time.monotonic()
     tool = Tool(args.tool)
     try:
-        shown, scene = first_run(args, tool, files, landmarks, diagram)
+        shown = first_run(args, tool, files, landmarks, diagram)
         write_damaged_reference(files["ref"], files["bad_ref"])
         message = second_run(args, tool, files)
     finally:
@@ -454,6 +451,9 @@ def main():
     print(f"both runs {time.monotonic() - started:.1f} s")
     print(f"the offside message: \"{shown}\"; the damaged file's message: \"{message}\"")
 
+    made = [path for path in files.values() if path != files["bad_ref"]]
+    missing = [os.path.basename(path) for path in made if not os.path.isfile(path)]
+    check(not missing, f"files not made: {', '.join(missing)}")
     check_reference_file(files["ref"], landmarks)
     check_names(files, picture_path(args))
     check_object_file(files["obj"])
@@ -471,10 +471,6 @@ def main():
     check(os.path.basename(files["bad_ref"]) in message, f"the message names no file: {message}")
     check(same_bytes(files["ref"], files["ref_again"]), "the points saved again differ")
 
-    if not scene:
-        print("skipped: this program has no 3D windows yet; Make 3D Scene and the results,"
-              " VRML and snapshot files were not made")
-        return SKIPPED
     check_vrml_positions(files["wrl"], plane)
     check_results_lines(files["res"])
     with open(files["wrl"], "rb") as f:
