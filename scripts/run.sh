@@ -48,7 +48,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers to ask about
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Making the Wine prefix $WINEPREFIX (once, about 15 seconds)" >&2
+  echo "Making the Wine prefix $WINEPREFIX (once, about 20 seconds; longer on a busy machine)" >&2
   "$WINELOADER" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
 fi

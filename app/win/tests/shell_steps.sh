@@ -6,11 +6,15 @@ gone() { ! visible "$1"; }
 window_of() { xdotool search --onlyvisible --name "$1" | head -n 1; }
 x_focus_in() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
-# A real click on its title bar gives the window Wine's foreground and the X
-# focus; keys sent before both are there go elsewhere.
+# Gives the window Wine's foreground and the X focus; keys sent before both
+# are there go elsewhere. A real click on its title bar does both for an
+# unmanaged window (the test prefix); a managed one without a window manager
+# (the run command's prefix) takes the X focus, and with it the foreground,
+# only when set.
 take_focus() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + 8)) click 1
+  x_focus_in "$1" || xdotool windowfocus "$1"
   wait_until "the X focus in window $1" x_focus_in "$1"
 }
 
