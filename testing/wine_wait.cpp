@@ -28,7 +28,8 @@ std::string describe(HWND w) {
   GetWindowRect(w, &r);
   char line[512];
   std::snprintf(line, sizeof line, "%p %s \"%s\" %s %ldx%ld%+ld%+ld", static_cast<void*>(w), name, title,
-                IsWindowVisible(w) ? "shown" : "hidden", r.right - r.left, r.bottom - r.top, r.left, r.top);
+                IsWindowVisible(w) ? "shown" : "hidden", long(r.right - r.left), long(r.bottom - r.top),
+                long(r.left), long(r.top));
   return line;
 }
 
