@@ -28,7 +28,8 @@
 #   <windows.h> goes in the helpers. Each program is one CTest entry (no test
 #   discovery: nothing Wine runs at build time) labelled "wine", under a
 #   shared RESOURCE_LOCK (one display, one keyboard focus) and a timeout,
-#   with the build folder's private prefix in its environment.
+#   with the build folder's private prefix in its environment. Every one
+#   links the shared waits and failure reports (testing/wine_wait.h).
 #
 # Running: Wine programs need a display and a prepared prefix. The build
 # folder's environment comes from scripts/with-wine.sh <build> <command...>
@@ -56,7 +57,11 @@ set(TELVANO_WINE_ENVIRONMENT
     "WINELOADER=${TELVANO_WINELOADER}"
     "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix"
     "WINEDEBUG=-all"
-    "WINEDLLOVERRIDES=mscoree,mshtml=")
+    "WINEDLLOVERRIDES=mscoree,mshtml="
+    "TELVANO_TESTING_DIR=${PROJECT_SOURCE_DIR}/testing")
+# A Wine test program's time limit. Its waits give up well before (see
+# testing/wine_wait.h) and say why; the limit only ends a hung program.
+set(TELVANO_WINE_TEST_TIMEOUT 300)
 
 function(telvano_winelib target kind)
   if(NOT TELVANO_WINE)
@@ -102,6 +107,7 @@ function(telvano_add_wine_tests library)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LIBS;HELPERS" ${ARGN})
+  telvano_wine_wait_library()
   file(GLOB test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_wine_test.cpp)
   set(helpers "")
   if(ARG_HELPERS)
@@ -114,7 +120,8 @@ function(telvano_add_wine_tests library)
     set(target ${library}_${unit})
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.work)
     telvano_wine_program(${target} SOURCES ${test_file}
-      LIBS ${library} ${helpers} ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+      LIBS ${library} ${helpers} ${ARG_LIBS} telvano_wine_wait telvano_wine_test_listener
+           GTest::gtest GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
       TELVANO_SHARED_DIR="${TELVANO_SHARED_DIR}"
       TELVANO_PYTHON="${TELVANO_PYTHON}"
@@ -123,6 +130,19 @@ function(telvano_add_wine_tests library)
     file(MAKE_DIRECTORY ${work})
     telvano_wine_test_run(${target} ${target})
   endforeach()
+endfunction()
+
+# The waits and failure reports every Wine test program links (made once).
+function(telvano_wine_wait_library)
+  if(TARGET telvano_wine_wait)
+    return()
+  endif()
+  telvano_winelib(telvano_wine_wait OBJECT ${PROJECT_SOURCE_DIR}/testing/wine_wait.cpp)
+  add_library(telvano_wine_test_listener OBJECT ${PROJECT_SOURCE_DIR}/testing/wine_test_listener.cpp)
+  target_compile_options(telvano_wine_test_listener PRIVATE -fPIC)
+  target_link_libraries(telvano_wine_test_listener PRIVATE GTest::gtest)
+  target_include_directories(telvano_wine_wait PRIVATE ${PROJECT_SOURCE_DIR})
+  target_include_directories(telvano_wine_test_listener PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # telvano_wine_test_run(<test name> <program> [ARGS ...] [ENVIRONMENT ...])
@@ -135,7 +155,7 @@ function(telvano_wine_test_run name program)
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${program}.work)
   set_tests_properties(${name} PROPERTIES
     LABELS wine
-    TIMEOUT 60
+    TIMEOUT ${TELVANO_WINE_TEST_TIMEOUT}
     RESOURCE_LOCK wine_display
     ENVIRONMENT "${environment}")
 endfunction()

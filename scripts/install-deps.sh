@@ -8,7 +8,7 @@ PACKAGES="
   cmake g++ make pkg-config
   libpng-dev libjpeg62-turbo-dev libexif-dev libtiff-dev zlib1g-dev libfreetype-dev
   minpack-dev libgl-dev libglu1-mesa-dev
-  wine64 wine64-tools libwine-dev wine xvfb xdotool x11-apps fonts-liberation2
+  wine64 wine64-tools libwine-dev wine fonts-wine xvfb xdotool x11-apps x11-utils fonts-liberation2
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   imagemagick netpbm libtiff-tools pngcheck jpeginfo libjpeg-turbo-progs giflib-tools

@@ -3,8 +3,8 @@
 #
 # Installs the missing Debian packages, builds Telvano and starts it under
 # Wine on the display DISPLAY names (an X desktop, Xwayland, 'ssh -X', or
-# 'xvfb-run -a scripts/run.sh' for automation). It starts no display of its
-# own: without one it builds, says so and fails.
+# 'scripts/with-display.sh scripts/run.sh' for automation). It starts no
+# display of its own: without one it builds, says so and fails.
 #
 # The program runs in the working folder build/run, which holds the texture
 # pictures of the 3D scene; files saved under the default names (a picture's
@@ -27,8 +27,8 @@ cmake --build "$build" -j"$(nproc)" --target telvano
 if [ -z "${DISPLAY:-}" ]; then
   cat >&2 <<'TEXT'
 Telvano is a window program and needs a display. Run scripts/run.sh from a
-desktop session, over 'ssh -X', or under a virtual display for automation:
-    xvfb-run -a scripts/run.sh
+desktop session, over 'ssh -X', or on a virtual display for automation:
+    scripts/with-display.sh scripts/run.sh
 TEXT
   exit 2
 fi
@@ -48,7 +48,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers to ask about
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Making the Wine prefix $WINEPREFIX (once, about 15 seconds)" >&2
+  echo "Making the Wine prefix $WINEPREFIX (once, about 20 seconds; longer on a busy machine)" >&2
   "$WINELOADER" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
 fi

@@ -3,7 +3,7 @@
 #
 # Runs the command with what the build folder's Windows programs need, and
 # stops it all on exit (also on failure and interrupt):
-#   - its own Xvfb on a free display (fixed screen), DISPLAY pointing at it;
+#   - its own Xvfb on a free display (scripts/with-display.sh);
 #   - the private Wine prefix <build>/wineprefix (made once: no Mono or Gecko
 #     installers, no window-manager decorations), WINEDEBUG=-all;
 #   - a persistent wineserver, wineboot's services and a program holding the
@@ -23,40 +23,27 @@ if [ ! -x "$holder" ]; then
   fi
   exec "$@"
 fi
+# Once more on a display of its own.
+if [ -z "${TELVANO_WITH_DISPLAY:-}" ]; then
+  TELVANO_WITH_DISPLAY=1 exec "$(dirname "$0")/with-display.sh" "$0" "$build" "$@"
+fi
 
-screen=${TELVANO_WINE_SCREEN:-1920x1200x24}
 export WINELOADER=/usr/lib/wine/wine64
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 state=$(mktemp -d)
-xvfb_pid=""
 
 cleanup() {
   status=$?
   "$wineserver" -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$state"
   exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-# Xvfb writes its display number to descriptor 3 once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$state/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-tries=0
-until grep -q '^[0-9]' "$state/display" 2>/dev/null; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "with-wine: Xvfb did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$state/display")"
 
 # The prefix, made once per build folder.
 if [ ! -f "$WINEPREFIX/.telvano-ready" ]; then
@@ -73,10 +60,10 @@ fi
 "$wineserver" -p >/dev/null 2>&1
 "$WINELOADER" wineboot >/dev/null 2>&1
 "$holder" "$state/desktop-ready" >/dev/null 2>&1 &
-tries=0
+holder_pid=$!
+# A busy machine may take many seconds; the holder either says so or ends.
 until [ -f "$state/desktop-ready" ]; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 200 ]; then
+  if ! kill -0 "$holder_pid" 2>/dev/null; then
     echo "with-wine: the Wine desktop did not start" >&2
     exit 1
   fi

@@ -48,7 +48,8 @@ MENU = {
     "offline verification": (3, 1),
     "save results": (0, 0), "save vrml": (0, 1),
 }
-WAIT_S = 15
+# Generous: a loaded two-core machine reaches a state seconds late.
+WAIT_S = 60
 FILE_NAME_FIELD = 0x47C  # the file name box of the system's file dialogs
 
 
@@ -159,10 +160,9 @@ def running(args, tool, log_name):
     try:
         session.started()
         yield session
-    except Failure:
-        path = os.path.join(args.work, "failure.png")
-        subprocess.run(["import", "-window", "root", path], timeout=30)
-        print(f"the screen: {path}")
+    except Failure as failure:
+        report = os.path.join(os.environ["TELVANO_TESTING_DIR"], "wine_report.sh")
+        subprocess.run(["sh", report, str(failure), args.work], timeout=60)
         raise
     finally:
         session.kill()
@@ -233,6 +233,7 @@ def make_scene(session):
     title = f"3D Scene - {FRAME}.cen"
     session.tool("window", title)
     x, y = session.point("caption", title)
+    # The pauses pace the drag like a hand's, so that Wine sees each move.
     xdotool("mousemove", x, y, "mousedown", "1", "sleep", "0.2", "mousemove", x + 300, y + 200,
             "sleep", "0.2", "mousemove", x + 700, y + 400, "sleep", "0.2", "mouseup", "1")
 

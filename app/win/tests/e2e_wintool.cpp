@@ -22,7 +22,8 @@
 //   foreground TITLE         waits until the foreground window's title starts with TITLE
 //   gone TITLE               waits until no shown window's title starts with TITLE
 //
-// Every command waits up to 10 s for what it looks for.
+// Every command waits up to 60 s for what it looks for (a loaded machine is
+// slow; a healthy run never comes near).
 #include <windows.h>
 
 #include <cstdlib>
@@ -34,7 +35,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 60000;
 constexpr int kPollMs = 50;
 
 // What a command looked for and never found.

@@ -6,32 +6,22 @@
 set -u
 exe=$1
 cd "$2"
+. "$TELVANO_TESTING_DIR/wine_wait.sh"
+. "$(dirname "$0")/shell_steps.sh"
 
-# Answers the box a start on a machine without capture drivers shows
-# ("No Capture Driver Found.") with Enter, as a user would.
-answer_capture_error() {
-  box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Error$' | head -n 1)
-  [ -n "$box" ] || return 1
-  sleep 0.3
-  xdotool windowfocus "$box"
-  xdotool key Return
-}
+ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 # Starts the program, closes it the way named, checks its status.
 check() {
   "$exe" >/dev/null 2>&1 &
   pid=$!
-  answer_capture_error
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Telvano$' | head -n 1)
-  if [ -z "$window" ]; then
-    echo "$1: no Telvano window"
+  if ! answer_capture_error || ! window=$(focused_window Telvano); then
+    echo "$1: no Telvano window with the focus"
     kill "$pid"
     return 1
   fi
-  sleep 0.5  # shown is not yet ready for input
   case $1 in
     exit)
-      xdotool windowfocus "$window"
       xdotool key F10 Return Up Return
       ;;
     closebox)
@@ -40,16 +30,10 @@ check() {
       xdotool mousemove $((X + WIDTH - 10)) $((Y + 10)) click 1
       ;;
   esac
-  tries=0
-  while kill -0 "$pid" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ]; then
-      echo "$1: still running after 10 s"
-      kill "$pid"
-      return 1
-    fi
-    sleep 0.1
-  done
+  if ! wait_until "the program's end after $1" ended; then
+    kill "$pid"
+    return 1
+  fi
   wait "$pid"
   status=$?
   if [ "$status" -ne 0 ]; then

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "testing/wine_wait.h"
+
 namespace shell_probe {
 
 namespace {
@@ -77,14 +79,12 @@ namespace {
 // A Windows thread: Win32 calls need one (a bare std::thread has no Wine
 // thread block).
 DWORD WINAPI pressOk(void* title) {
-  for (int tries = 0; tries < 100; ++tries) {
-    if (HWND w = FindWindowA(nullptr, static_cast<const char*>(title))) {
-      PostMessageA(w, WM_COMMAND, IDOK, 0);  // its only button
-      return 0;
-    }
-    Sleep(100);
-  }
-  return 1;
+  HWND w = nullptr;
+  // Pressed once shown: a box's command before that is lost.
+  auto shown = [&] { return (w = FindWindowA(nullptr, static_cast<const char*>(title))) && IsWindowVisible(w); };
+  if (!winewait::until(std::string("a shown window \"") + static_cast<const char*>(title) + "\"", shown)) return 1;
+  PostMessageA(w, WM_COMMAND, IDOK, 0);  // its only button
+  return 0;
 }
 }  // namespace
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Usage: shell_run_test.sh <source folder> <build folder> <work folder>
 # scripts/run.sh without a display says that Telvano needs one and fails;
-# under xvfb-run the "Telvano" window appears, and closed from the keyboard
+# on a virtual display the "Telvano" window appears, and closed from the keyboard
 # (Alt+F4) the run ends with status 0. Its own prefix is made at the first
 # run (build/run-wineprefix), as a user's would be.
 set -u
@@ -13,31 +13,33 @@ log="$work/run.log"
 
 env -u DISPLAY -u WAYLAND_DISPLAY sh "$root/scripts/run.sh" >"$log" 2>&1
 status=$?
-if [ "$status" -eq 0 ] || ! grep -q "needs a display" "$log" || ! grep -q "xvfb-run -a" "$log"; then
+if [ "$status" -eq 0 ] || ! grep -q "needs a display" "$log" || ! grep -q "scripts/with-display.sh scripts/run.sh" "$log"; then
   echo "without a display: status $status, output:"
   cat "$log"
   exit 1
 fi
 
-# Output to a file: Wine's services inherit it and outlive the script's pipe.
-xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+# On a virtual display of its own (scripts/with-display.sh picks its number
+# without a race). Output to a file: Wine's services inherit it and outlive
+# the script's pipe.
+TELVANO_WINE_SCREEN=1280x1024x24 TELVANO_REPORT_DIR="$work" sh "$root/scripts/with-display.sh" sh -c '
+  . "$TELVANO_TESTING_DIR/wine_wait.sh"
+  . "$0/app/win/tests/shell_steps.sh"
   sh "$0/scripts/run.sh" >"$1" 2>&1 &
   run=$!
-  # No capture driver here: the start shows that in a box first.
-  box=$(timeout 90 xdotool search --sync --onlyvisible --name "^Error\$" | head -n 1)
-  sleep 0.3
-  xdotool windowfocus "$box"
-  xdotool key Return
-  window=$(timeout 90 xdotool search --sync --onlyvisible --name "^Telvano\$" | head -n 1)
-  if [ -z "$window" ]; then echo "no Telvano window"; kill $run; exit 1; fi
-  sleep 0.5
-  xdotool windowfocus "$window"
+  # The first start makes the prefix; no capture driver here: the start
+  # shows that in a box first.
+  if ! TELVANO_WAIT_S=300 answer_capture_error || ! focused_window Telvano >/dev/null; then
+    echo "no Telvano window with the focus"
+    kill $run
+    exit 1
+  fi
   xdotool key alt+F4
   wait $run
 ' "$root" "$log" >"$work/xvfb.log" 2>&1
 status=$?
 if [ "$status" -ne 0 ]; then
-  echo "under xvfb-run: status $status"
+  echo "on a virtual display: status $status"
   cat "$work/xvfb.log" "$log"
   exit 1
 fi

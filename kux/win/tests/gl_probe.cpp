@@ -8,8 +8,11 @@
 
 #include <strings.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+
+#include "testing/wine_wait.h"
 
 namespace probe {
 
@@ -93,7 +96,8 @@ BOOL CALLBACK clickWindow(HWND w, LPARAM) {
   if (answered || !IsWindowVisible(w)) return TRUE;
   HWND button = nullptr;
   EnumChildWindows(w, findButton, reinterpret_cast<LPARAM>(&button));
-  if (!button) return TRUE;
+  // A click lands only on a shown, enabled button of the foreground window.
+  if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button) || GetForegroundWindow() != w) return TRUE;
   answered = w;
   char title[256] = "";
   GetWindowTextA(w, title, sizeof title);
@@ -132,6 +136,8 @@ BOOL CALLBACK answerWindow(HWND w, LPARAM) {
     return TRUE;
   }
   if (answered) return TRUE;
+  // A file dialog fills its name field while it starts; a name set before would be lost.
+  if (!script->cancel && !script->name.empty() && !GetDlgItem(w, kFileNameField)) return TRUE;
   answered = w;
   char title[256] = "";
   GetWindowTextA(w, title, sizeof title);
@@ -142,10 +148,17 @@ BOOL CALLBACK answerWindow(HWND w, LPARAM) {
   return TRUE;
 }
 
+std::chrono::steady_clock::time_point deadline;
+
 void CALLBACK answerTick(HWND, UINT, UINT_PTR, DWORD) {
   if (!script || static_cast<int>(GetTickCount() - started) < script->waitMilliseconds) return;
   EnumThreadWindows(GetCurrentThreadId(), script->clickButton ? clickWindow : answerWindow, 0);
   if (answered && !IsWindow(answered)) script->done = true;
+  if (!answered && std::chrono::steady_clock::now() > deadline) {
+    winewait::report("waited in vain for a dialog ready for " +
+                     (script->clickButton ? "a click on \"" + script->name + "\"" : std::string("its answer")));
+    deadline = std::chrono::steady_clock::time_point::max();  // once
+  }
 }
 
 }  // namespace
@@ -155,7 +168,8 @@ void answerDialog(DialogScript* s) {
   script = s;
   answered = nullptr;
   started = GetTickCount();
-  timer = SetTimer(nullptr, 0, 150, answerTick);
+  deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(winewait::kBoundMs);
+  timer = SetTimer(nullptr, 0, 150, answerTick);  // polls for the dialog's state
 }
 
 void stopAnswering() {

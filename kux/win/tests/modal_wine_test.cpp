@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kuxwin_fixture.h"
+#include "testing/wine_wait.h"
 #include "win_input.h"
 
 namespace {
@@ -170,8 +171,8 @@ TEST_F(KuxwinModal, MenusChosenWithKeysAndMouse) {
   clickScreen(barX, barY);
   input::sleep(100);
   clickScreen(barX + 10, barY + 28);
-  settle(400);
-  ASSERT_FALSE(menuCalls.empty());
+  // Handling the first click opens the menu and runs its loop, which takes the second.
+  ASSERT_TRUE(winewait::until("the menu's item run", [] { return !menuCalls.empty() && menuCalls.back().rfind("action", 0) == 0; }));
   EXPECT_EQ(menuCalls.front(), "open File");
   EXPECT_NE(std::find(menuCalls.begin(), menuCalls.end(), "select Open"), menuCalls.end());
   EXPECT_EQ(menuCalls.back(), "action Open 0");

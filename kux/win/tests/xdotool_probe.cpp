@@ -49,6 +49,31 @@ void sayCentre(const char* name, HWND w) {
   sayCentre(name, r);
 }
 
+// States a driver waits for before its next input, printed as they change:
+// "focus text" once the text holds the keyboard focus in the foreground
+// window (keys typed before that are lost), "popup open" while a menu is
+// shown (keys pressed before that go to the dialog).
+HWND dialogWindow, textWindow;
+bool menuShown;
+
+BOOL CALLBACK findMenu(HWND w, LPARAM) {
+  char name[16] = "";
+  GetClassNameA(w, name, sizeof name);
+  if (std::strcmp(name, "#32768") == 0 && IsWindowVisible(w)) menuShown = true;
+  return !menuShown;
+}
+
+void CALLBACK watchState(HWND, UINT, UINT_PTR, DWORD) {
+  static int focused = -1, menu = -1;
+  int nowFocused = GetForegroundWindow() == dialogWindow && GetFocus() == textWindow;
+  menuShown = false;
+  EnumThreadWindows(GetCurrentThreadId(), findMenu, 0);
+  if (nowFocused != focused) say(nowFocused ? "focus text\n" : "focus elsewhere\n");
+  if (int(menuShown) != menu) say(menuShown ? "popup open\n" : "popup closed\n");
+  focused = nowFocused;
+  menu = menuShown;
+}
+
 BOOL CALLBACK countWindow(HWND w, LPARAM count) {
   char name[16] = "";
   GetClassNameA(w, name, sizeof name);
@@ -82,6 +107,9 @@ int main(int argc, char** argv) {
   sayCentre("text", window(text));
   sayCentre("button", window(button));
   say("shown\n");
+  dialogWindow = window(dialog);
+  textWindow = window(text);
+  SetTimer(nullptr, 0, 20, watchState);
 
   int result = KuxMainLoop();
   KuxDestroy(dialog);

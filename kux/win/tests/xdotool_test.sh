@@ -12,9 +12,13 @@
 # Wine does not activate the window and the keys are dropped), and
 # `key --window`/`type --window` (sent as synthetic X events, which Wine
 # ignores).
+# Every input waits for the state it needs, which the probe prints (see
+# xdotool_probe.cpp): keys only once the text has the focus, menu keys only
+# once the menu is open.
 set -u
 probe=$1
 command -v xdotool >/dev/null 2>&1 || { echo "no xdotool"; exit 77; }
+. "$TELVANO_TESTING_DIR/wine_wait.sh"
 out=$(mktemp)
 other_out=$(mktemp)
 other=""
@@ -23,21 +27,18 @@ trap '[ -n "$other" ] && kill "$other" 2>/dev/null; rm -f "$out" "$other_out"' E
 "$probe" >"$out" 2>/dev/null &
 pid=$!
 
-# Waits until a probe has printed the line into its file (at most 10 s).
-wait_in() {
-  tries=0
-  until grep -qx "$2" "$1"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ]; then
-      echo "no \"$2\" from the probe; it printed:"
-      cat "$1"
-      kill "$pid" 2>/dev/null
-      exit 1
-    fi
-    sleep 0.1
-  done
+printed() { grep -qx "$2" "$1"; }
+# The last of the probe's lines starting with the state's first word is the state.
+in_state() { [ "$(grep "^${1%% *} " "$out" | tail -n 1)" = "$1" ]; }
+give_up() {
+  echo "the probe printed:"
+  cat "$out"
+  kill "$pid" 2>/dev/null
+  exit 1
 }
+wait_in() { wait_until "\"$2\" from the probe" printed "$1" "$2" || give_up; }
 wait_for() { wait_in "$out" "$1"; }
+wait_state() { wait_until "the probe in state \"$1\"" in_state "$1" || give_up; }
 point() { sed -n "s/^$1 //p" "$out"; }
 
 wait_for shown
@@ -45,17 +46,24 @@ wait_for shown
 "$probe" 600 >"$other_out" 2>/dev/null &
 other=$!
 wait_in "$other_out" shown
-xdotool mousemove $(point text) click 1 type ab
+wait_state "focus elsewhere"
+xdotool mousemove $(point text) click 1
+wait_state "focus text"
+xdotool type a
+wait_for "char 97"
+xdotool type b
 wait_for "char 98"
 xdotool mousemove $(point button) click 1
 wait_for button
-xdotool mousemove $(point menu) click 1 sleep 0.3 key Down Return
+xdotool mousemove $(point menu) click 1
+wait_state "popup open"
+xdotool key Down Return
 wait_for item
+wait_state "popup closed"
 xdotool key alt+F4
 wait "$pid"
 status=$?
 wait_for "loop 0 windows 0"
-grep -qx "char 97" "$out" || { echo "the first typed letter was lost:"; cat "$out"; exit 1; }
 if [ "$status" -ne 0 ]; then
   echo "exit code $status"
   exit 1

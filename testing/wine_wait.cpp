@@ -1,0 +1,84 @@
+// Win32 side of the Wine tests' waits and failure reports.
+#include "testing/wine_wait.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace winewait {
+
+namespace {
+
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+std::string describe(HWND w) {
+  if (!w) return "none";
+  char name[64] = "", title[256] = "";
+  GetClassNameA(w, name, sizeof name);
+  GetWindowTextA(w, title, sizeof title);
+  RECT r{};
+  GetWindowRect(w, &r);
+  char line[512];
+  std::snprintf(line, sizeof line, "%p %s \"%s\" %s %ldx%ld%+ld%+ld", static_cast<void*>(w), name, title,
+                IsWindowVisible(w) ? "shown" : "hidden", long(r.right - r.left), long(r.bottom - r.top),
+                long(r.left), long(r.top));
+  return line;
+}
+
+BOOL CALLBACK listWindow(HWND w, LPARAM) {
+  std::fprintf(stderr, "  %s\n", describe(w).c_str());
+  return TRUE;
+}
+
+// Single quotes for the shell.
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+bool until(const std::string& what, const std::function<bool()>& ready, int boundMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  for (;;) {
+    pump();
+    if (ready()) return true;
+    if (std::chrono::steady_clock::now() >= end) break;
+    // Wakes for the next message, else polls again soon: some states (a
+    // window another process shows) send this thread nothing.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  report("waited in vain for: " + what + " (" + std::to_string(boundMs / 1000) + " s)");
+  return false;
+}
+
+void report(const std::string& what) {
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  GetGUIThreadInfo(0, &gui);  // the foreground thread's
+  std::fprintf(stderr, "Wine: foreground %s\n  active %s\n  focus %s\n  this thread's focus %s\n",
+               describe(GetForegroundWindow()).c_str(), describe(gui.hwndActive).c_str(),
+               describe(gui.hwndFocus).c_str(), describe(GetFocus()).c_str());
+  std::fprintf(stderr, "Wine's top-level windows:\n");
+  EnumWindows(listWindow, 0);
+  std::fflush(stderr);
+  GdiFlush();
+  const char* testing = std::getenv("TELVANO_TESTING_DIR");
+  if (!testing) {
+    std::fprintf(stderr, "%s (no TELVANO_TESTING_DIR: no X side, no screenshot)\n", what.c_str());
+    return;
+  }
+  std::string command = "sh " + quoted(std::string(testing) + "/wine_report.sh") + " " + quoted(what);
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "wine_report.sh failed\n");
+}
+
+}  // namespace winewait

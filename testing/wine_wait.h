@@ -1,0 +1,27 @@
+// Waiting on the state a Wine test needs (a window shown, the focus where the
+// next key goes, a dialog filled) instead of for a time, and saying what the
+// screen showed when that state never came. Plain C++ interface: the tests
+// include it from g++ code; the implementation is winelib code.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace winewait {
+
+// A loaded two-core machine reaches a state seconds late; a healthy run never
+// comes near this bound, a broken one reports well inside the test's timeout.
+constexpr int kBoundMs = 60000;
+
+// Handles this thread's messages until ready() holds. After the bound it
+// reports (below) and gives false.
+bool until(const std::string& what, const std::function<bool()>& ready, int boundMs = kBoundMs);
+
+// Writes to standard error what went wrong (what was awaited in vain, or a
+// failure) and what was there: Wine's
+// top-level windows (class, title, shown, place), the foreground, active and
+// focus windows, the X side and a screenshot saved in the current folder
+// (the test's work folder).
+void report(const std::string& what);
+
+}  // namespace winewait
