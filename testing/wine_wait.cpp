@@ -6,12 +6,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace winewait {
 
 namespace {
 
+std::function<void()> toolkitLoop;
+
 void pump() {
+  if (toolkitLoop) {
+    toolkitLoop();
+    return;
+  }
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&m);
@@ -46,6 +53,8 @@ std::string quoted(const std::string& text) {
 }
 
 }  // namespace
+
+void handleMessagesWith(std::function<void()> handle) { toolkitLoop = std::move(handle); }
 
 bool until(const std::string& what, const std::function<bool()>& ready, int boundMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);

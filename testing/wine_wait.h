@@ -17,6 +17,11 @@ constexpr int kBoundMs = 60000;
 // reports (below) and gives false.
 bool until(const std::string& what, const std::function<bool()>& ready, int boundMs = kBoundMs);
 
+// What until() runs on the queue: a toolkit whose own loop translates the
+// messages (dialog keys, accelerators) puts that loop here, so a wait sees
+// what the application would. Empty: plain translate and dispatch.
+void handleMessagesWith(std::function<void()> handle);
+
 // Writes to standard error what went wrong (what was awaited in vain, or a
 // failure) and what was there: Wine's
 // top-level windows (class, title, shown, place), the foreground, active and

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "gl_probe.h"
 #include "kux/win/kuxwin_classes.h"
@@ -26,7 +27,7 @@ class KuxwinGL : public KuxwinTest {
     KuxElement* d = KuxDialog(canvas);
     KuxSetAttribute(d, "TITLE", "gl");
     EXPECT_EQ(KuxShow(d), 0);
-    probe::settle(50);
+    EXPECT_TRUE(winewait::until("the canvas shown", [canvas] { return probe::isVisible(wid(canvas)); }));
     return d;
   }
 };
@@ -52,17 +53,21 @@ std::string stderrOf(F f) {
 
 // What the user sees: the client area's corners and middle on the X screen.
 void expectOnScreen(void* w, probe::Rgb colour) {
-  probe::settle(50);
   probe::Rect frame = probe::windowRect(w), client = probe::clientRect(w);
   const int left = frame.left + (frame.width() - client.width()) / 2;
   const int top = frame.top + (frame.height() - client.height()) / 2;
-  for (auto [x, y] : {std::pair{left, top}, {left + client.width() - 1, top + client.height() - 1},
-                      {left + client.width() / 2, top + client.height() / 2}}) {
-    probe::Rgb seen = probe::screenPixel(x, y);
-    EXPECT_EQ(seen.red, colour.red) << x << "," << y;
-    EXPECT_EQ(seen.green, colour.green) << x << "," << y;
-    EXPECT_EQ(seen.blue, colour.blue) << x << "," << y;
-  }
+  const std::pair<int, int> points[] = {{left, top},
+                                        {left + client.width() - 1, top + client.height() - 1},
+                                        {left + client.width() / 2, top + client.height() / 2}};
+  auto shows = [colour](probe::Rgb seen) {
+    return seen.red == colour.red && seen.green == colour.green && seen.blue == colour.blue;
+  };
+  // The X server shows the swapped picture a little after the swap.
+  EXPECT_TRUE(winewait::until("the canvas's colour on the X screen", [&] {
+    for (auto [x, y] : points)
+      if (!shows(probe::screenPixel(x, y))) return false;
+    return true;
+  })) << "colour " << colour.red << "," << colour.green << "," << colour.blue;
 }
 
 TEST_F(KuxwinGL, DoubleBufferedCanvasClearsRedOnScreenAndFollowsResizes) {
@@ -169,7 +174,7 @@ TEST_F(KuxwinGL, MappedAgainAfterAnUnmapGetsAFreshContext) {
   KuxGLMakeCurrent(canvas);
   EXPECT_FALSE(probe::hasCurrentContext());
   EXPECT_EQ(KuxShow(d), 0);
-  probe::settle(20);
+  ASSERT_TRUE(winewait::until("the dialog shown again", [d] { return probe::isVisible(wid(d)); }));
   KuxGLMakeCurrent(canvas);
   EXPECT_TRUE(probe::hasCurrentContext());
   probe::Rgb blue = probe::clearAndRead(0, 0, 1);

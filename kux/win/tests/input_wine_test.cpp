@@ -3,6 +3,7 @@
 // and text editing. Input goes through SendInput and the driver's own loop.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,13 +16,11 @@ namespace {
 
 using namespace input;
 
-// Runs the driver's loop on the queued input for a while.
-void settle(int milliseconds = 120) {
-  for (int t = 0; t < milliseconds; t += 10) {
-    KuxFlush();
-    input::sleep(10);
-  }
-  KuxFlush();
+// Runs the driver's loop until the state holds. Once a wait failed the test
+// runs on without waiting, so it ends with the first report.
+void waitFor(const std::string& what, const std::function<bool()>& ready) {
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(winewait::until(what, ready));
 }
 
 class KuxwinInput : public KuxwinTest {
@@ -33,7 +32,7 @@ class KuxwinInput : public KuxwinTest {
   // Shows the dialog at a fixed place and gives it the keyboard.
   void show(KuxElement* d) {
     ASSERT_EQ(KuxShowXY(d, 60, 60), 0);
-    settle(150);
+    waitFor("the dialog in front", [d] { return probe::foreground() == wid(d); });
   }
 
  public:
@@ -52,6 +51,13 @@ class KuxwinInput : public KuxwinTest {
   static std::vector<Call> calls;
   static void record(std::string what, KuxElement* self, std::vector<int> ints = {}, std::string text = "") {
     calls.push_back({std::move(what), self, std::move(ints), std::move(text)});
+  }
+  // Waits until the calls of that name number at least n.
+  static void waitCalls(const std::string& what, size_t n) {
+    waitFor(std::to_string(n) + " calls of " + what, [&] { return named(what).size() >= n; });
+  }
+  static void waitFocus(KuxElement* e) {
+    waitFor(std::string("the focus on a ") + KuxGetType(e), [e] { return focus() == wid(e); });
   }
   static std::vector<Call> named(const std::string& what) {
     std::vector<Call> out;
@@ -112,7 +118,7 @@ TEST_F(KuxwinInput, CanvasMouseKeysAndCrossing) {
   keyDown(vk::Shift);
   click(w, 20, 30);
   keyUp(vk::Shift);
-  settle();
+  waitCalls("button", 2);
   std::vector<Call> expected = {{"button", canvas, {49, 1, 20, 30}, "S 1  "},
                                 {"button", canvas, {49, 0, 20, 30}, "S 1  "}};
   EXPECT_EQ(named("button"), expected);
@@ -121,7 +127,7 @@ TEST_F(KuxwinInput, CanvasMouseKeysAndCrossing) {
 
   calls.clear();
   doubleClick(w, 50, 40, Right);
-  settle();
+  waitCalls("button", 4);
   std::vector<Call> buttons = named("button");
   ASSERT_EQ(buttons.size(), 4u);
   EXPECT_EQ(buttons[2], (Call{"button", canvas, {51, 1, 50, 40}, "    3D"}));
@@ -129,11 +135,11 @@ TEST_F(KuxwinInput, CanvasMouseKeysAndCrossing) {
 
   calls.clear();
   keyDown('A');
-  settle(60);
+  waitCalls("key", 1);
+  // Posted messages are taken before input: the repeats come before the release.
   postRepeats(w, 'A', 3);
-  settle(60);
   keyUp('A');
-  settle();
+  waitCalls("key", 2);
   expected = {{"key", canvas, {'a', 1}, ""}, {"key", canvas, {'a', 0}, ""}};
   EXPECT_EQ(named("key"), expected);
 
@@ -146,10 +152,10 @@ TEST_F(KuxwinInput, CanvasMouseKeysAndCrossing) {
 
   calls.clear();
   moveTo(wid(d), 600, 500);  // out of the dialog
-  settle(400);
+  waitCalls("leave", 1);
   EXPECT_EQ(named("leave").size(), 1u);
   moveTo(w, 10, 10);
-  settle();
+  waitCalls("enter", 1);
   EXPECT_EQ(named("enter").size(), 1u);
   KuxHide(d);
   KuxDestroy(d);
@@ -169,7 +175,7 @@ TEST_F(KuxwinInput, CanvasClickThroughTheXServer) {
   std::string command = "xdotool mousemove " + std::to_string(r.left + 30) + " " + std::to_string(r.top + 20) +
                         " click 3 >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  settle(300);
+  waitCalls("button", 2);
   std::vector<Call> expected = {{"button", canvas, {51, 1, 30, 20}, "    3"},
                                 {"button", canvas, {51, 0, 30, 20}, "    3"}};
   EXPECT_EQ(named("button"), expected);
@@ -190,7 +196,7 @@ TEST_F(KuxwinInput, CanvasHearsTheWaveOutDevice) {
   show(d);
   calls.clear();
   bool device = playWaveOut(wid(canvas));
-  settle(100);
+  waitCalls("wom", 3);
   std::printf("wave-out notifications %s\n", device ? "from the device" : "posted (no device)");
   EXPECT_EQ(named("wom"), (std::vector<Call>{{"wom", canvas, {1}, ""}, {"wom", canvas, {0}, ""},
                                              {"wom", canvas, {-1}, ""}}));
@@ -214,7 +220,9 @@ TEST_F(KuxwinInput, CanvasScrollBar) {
   calls.clear();
   int before = probe::scrollInfo(wid(scrolled), true).pos;
   clickHScrollRightArrow(wid(scrolled));
-  settle(200);
+  waitFor("the scroll bar moved", [&] {
+    return !named("scroll").empty() && probe::scrollInfo(wid(scrolled), true).pos != before;
+  });
   EXPECT_EQ(probe::scrollInfo(wid(scrolled), true).pos, before + 300);
   std::vector<Call> scrolls = named("scroll");
   ASSERT_FALSE(scrolls.empty());
@@ -228,7 +236,11 @@ TEST_F(KuxwinInput, CanvasScrollBar) {
   hScrollThumbPoint(wid(painted), &x, &y);
   float oldPosx = KuxGetFloat(painted, "POSX");
   dragScreenAsync(x, y, x + 120, y, 6, 40);
-  settle(700);
+  waitFor("the drag's end stored and painted", [&] {
+    std::vector<Call> p = named("paint");
+    return KuxGetFloat(painted, "POSX") != oldPosx && !p.empty() &&
+           p.back().ints[0] == probe::scrollInfo(wid(painted), true).pos;
+  });
   int end = probe::scrollInfo(wid(painted), true).pos;
   EXPECT_GT(end, 1000);
   std::vector<Call> paints = named("paint");
@@ -306,28 +318,29 @@ TEST_F(KuxwinInput, ButtonsKeysAndFocus) {
   // A button's ACTION on the left release and on the space bar.
   probe::Rect r = probe::clientRect(wid(ok));
   click(wid(ok), r.width() / 2, r.height() / 2);
-  settle();
+  waitCalls("action", 1);
   EXPECT_EQ(named("action"), (std::vector<Call>{{"action", ok, {}, ""}}));
   calls.clear();
   tap(vk::Space);
-  settle();
+  waitCalls("action", 1);
   EXPECT_EQ(named("action"), (std::vector<Call>{{"action", ok, {}, ""}}));
 
   KuxSetFocus(first);
-  settle(50);
+  waitFocus(first);
   calls.clear();
   tap('S', {vk::Control});
-  settle();
+  waitCalls("cS", 1);
   EXPECT_EQ(named("cS"), (std::vector<Call>{{"cS", first, {19}, ""}}));
   tap(vk::Semicolon);
-  settle();
+  waitCalls("semicolon", 1);
   EXPECT_EQ(named("semicolon"), (std::vector<Call>{{"semicolon", first, {';'}, ""}}));
   EXPECT_TRUE(named("bare").empty());
 
   // K_ANY on the dialog sees the text's keys; KUX_IGNORE keeps the character out.
   calls.clear();
   type("bx");
-  settle();
+  waitCalls("any", 2);
+  waitFor("the b typed", [&] { return probe::text(wid(first)) == ";b"; });
   EXPECT_EQ(probe::text(wid(first)), ";b");
   std::vector<Call> any = named("any");
   ASSERT_EQ(any.size(), 2u);
@@ -336,14 +349,13 @@ TEST_F(KuxwinInput, ButtonsKeysAndFocus) {
 
   // Caps Lock set through the same input path: Shift+A then gives 97.
   tap(vk::Capital);
-  settle(80);
-  ASSERT_TRUE(toggled(vk::Capital));
+  waitFor("Caps Lock on", [] { return toggled(vk::Capital); });
   calls.clear();
   tap('A', {vk::Shift});
   tap('A');
-  settle();
+  waitCalls("any", 2);
   tap(vk::Capital);
-  settle(80);
+  waitFor("Caps Lock off", [] { return !toggled(vk::Capital); });
   any = named("any");
   ASSERT_GE(any.size(), 2u);
   EXPECT_EQ(any.front().ints[0], 97);
@@ -353,18 +365,16 @@ TEST_F(KuxwinInput, ButtonsKeysAndFocus) {
   // KUX_CLOSE from a key callback goes through the dialog's CLOSE_CB.
   calls.clear();
   tap('Q', {vk::Control});
-  settle();
+  waitCalls("close", 1);
   EXPECT_EQ(named("close"), (std::vector<Call>{{"close", d, {}, ""}}));
   EXPECT_TRUE(probe::isVisible(wid(d)));
 
   // Tab moves the focus; KuxNextField wraps; KuxPreviousField goes back.
   calls.clear();
   tap(vk::Tab);
-  settle();
-  EXPECT_EQ(focus(), wid(second));
+  waitFocus(second);
   tap(vk::Tab);
-  settle();
-  EXPECT_EQ(focus(), wid(ok));
+  waitFocus(ok);
   std::vector<Call> expected = {{"getfocus", second, {}, ""}, {"killfocus", second, {}, "button"}};
   EXPECT_EQ(named("getfocus").size() + named("killfocus").size(), 2u);
   EXPECT_EQ(named("getfocus"), (std::vector<Call>{expected[0]}));
@@ -372,7 +382,7 @@ TEST_F(KuxwinInput, ButtonsKeysAndFocus) {
   // The right button reaches BUTTON_CB; ACTION stays with the left one.
   calls.clear();
   click(wid(ok), r.width() / 2, r.height() / 2, Right);
-  settle();
+  waitCalls("button", 2);
   std::vector<Call> rights = named("button");
   ASSERT_EQ(rights.size(), 2u);
   EXPECT_EQ(rights[0].ints[0], 51);
@@ -381,10 +391,9 @@ TEST_F(KuxwinInput, ButtonsKeysAndFocus) {
   EXPECT_EQ(rights[1].ints[1], 0);
   EXPECT_TRUE(named("action").empty());
   KuxSetFocus(second);
-  settle(30);
+  waitFocus(second);
   EXPECT_EQ(KuxNextField(cancel), first);
-  settle(30);
-  EXPECT_EQ(focus(), wid(first));
+  waitFocus(first);
   EXPECT_EQ(KuxPreviousField(first), cancel);
   EXPECT_EQ(focus(), wid(cancel));
   KuxElement* stray = KuxLabel("not in the order");
@@ -394,12 +403,11 @@ TEST_F(KuxwinInput, ButtonsKeysAndFocus) {
 
   // Enter and Escape press the default buttons.
   KuxSetFocus(first);
-  settle(30);
+  waitFocus(first);
   calls.clear();
   tap(vk::Return);
-  settle();
   tap(vk::Escape);
-  settle();
+  waitCalls("action", 2);
   EXPECT_EQ(named("action"), (std::vector<Call>{{"action", ok, {}, ""}, {"action", cancel, {}, ""}}));
   KuxHide(d);
   KuxDestroy(d);
@@ -457,22 +465,23 @@ TEST_F(KuxwinInput, DialogCommands) {
   calls.clear();
   probe::Rect r = probe::clientRect(wid(two));
   click(wid(two), 8, r.height() / 2);
-  settle();
+  waitCalls("toggle", 2);
   EXPECT_EQ(named("toggle"), (std::vector<Call>{{"toggle", one, {0}, ""}, {"toggle", two, {1}, ""}}));
 
   calls.clear();
   clickListItem(single, 2);
-  settle();
+  waitCalls("list", 2);
   EXPECT_EQ(named("list"), (std::vector<Call>{{"list", single, {1, 0}, "alpha"}, {"list", single, {3, 1}, "gamma"}}));
   calls.clear();
   clickListItem(multiple, 1);
-  settle();
+  waitCalls("list", 2);
   EXPECT_EQ(named("list"), (std::vector<Call>{{"list", multiple, {1, 0}, "red"}, {"list", multiple, {2, 1}, "green"}}));
 
   calls.clear();
   dropFiles(wid(d), {"/tmp/a.txt", "/tmp/b.txt", "/tmp/c.txt"}, 5, 6);
   postTray(wid(d), TrayMessage::LeftDoubleClick);
-  settle();
+  waitCalls("drop", 3);
+  waitCalls("tray", 1);
   std::vector<Call> drops = named("drop");
   ASSERT_EQ(drops.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -485,9 +494,9 @@ TEST_F(KuxwinInput, DialogCommands) {
   // A relayout would store the client size here.
   kuxEnvStoreAttribute(d, "RASTERSIZE", "1x1");
   minimize(wid(d));
-  settle();
+  waitCalls("show", 1);
   restore(wid(d));
-  settle();
+  waitCalls("show", 2);
   EXPECT_EQ(named("show"), (std::vector<Call>{{"show", d, {2}, ""}, {"show", d, {1}, ""}}));
   EXPECT_STREQ(kuxEnvGetAttribute(d, "RASTERSIZE"), "1x1");
   KuxHide(d);
@@ -528,11 +537,11 @@ TEST_F(KuxwinInput, TextEditing) {
   show(d);
   void* w = wid(text);
   KuxSetFocus(text);
-  settle(30);
+  waitFocus(text);
 
   seen.clear();
   type("bab");
-  settle();
+  waitFor("bab typed", [&] { return seen.size() >= 3 && !held('B'); });
   EXPECT_EQ(probe::text(w), "bAb");
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].value, "");  // VALUE is still the old text
@@ -542,7 +551,7 @@ TEST_F(KuxwinInput, TextEditing) {
   setSelection(w, 1, 2);
   seen.clear();
   type("c");
-  settle();
+  waitFor("c typed", [] { return !seen.empty() && !held('C'); });
   EXPECT_EQ(probe::text(w), "bAb");
   EXPECT_EQ(selectionStart(w), 1);
   EXPECT_EQ(selectionEnd(w), 2);
@@ -551,7 +560,7 @@ TEST_F(KuxwinInput, TextEditing) {
   seen.clear();
   tap(vk::Delete);
   tap(vk::Return);
-  settle();
+  waitFor("Delete and Enter pressed", [] { return seen.size() >= 2; });
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].c, 339);
   EXPECT_EQ(seen[0].newText, "bAb");
@@ -571,32 +580,32 @@ TEST_F(KuxwinInput, TextEditing) {
 
   // A rejected character under a digits-only mask: the text at once, the caret at the release.
   KuxSetFocus(masked);
-  settle(30);
+  waitFocus(masked);
   type("123");
-  settle();
+  waitFor("123 typed", [&] { return probe::text(wid(masked)) == "123"; });
   setSelection(wid(masked), 1, 1);
   masks = 0;
   type("q");
-  settle();
+  waitFor("q typed and released", [] { return masks != 0 && !held('Q'); });
   EXPECT_EQ(probe::text(wid(masked)), "123");
   EXPECT_EQ(masks, 1);  // MASK_CB (self, 0), once
   EXPECT_EQ(selectionStart(wid(masked)), 1);
   // At the end of a text that has scrolled, the caret comes back too.
   setSelection(wid(masked), 3, 3);
   type("12345678901234567");
-  settle();
+  waitFor("the digits typed", [&] { return probe::text(wid(masked)).size() == 20 && !held('7'); });
   int end = selectionStart(wid(masked));
   EXPECT_EQ(end, 20);
   masks = 0;
   type("w");
-  settle();
+  waitFor("w typed and released", [] { return masks != 0 && !held('W'); });
   EXPECT_EQ(masks, 1);
   EXPECT_EQ(selectionStart(wid(masked)), end);
 
   KuxSetFocus(date);
-  settle(30);
+  waitFocus(date);
   type("12");
-  settle();
+  waitFor("12 typed", [&] { return probe::text(wid(date)).size() >= 2 && !held('2'); });
   EXPECT_EQ(probe::text(wid(date)), "12/");
   KuxHide(d);
   KuxDestroy(d);
@@ -609,12 +618,12 @@ TEST_F(KuxwinInput, FocusedTextDestroyedThenDialogRefocused) {
   KuxSetAttribute(d, "TITLE", "refocus");
   show(d);
   KuxSetFocus(doomed);
-  settle(30);
+  waitFocus(doomed);
   EXPECT_EQ(kuxTableGet(d->env, "LASTFOCUS_KUXWIN"), doomed);
   KuxDestroy(doomed);
   EXPECT_EQ(kuxTableGet(d->env, "LASTFOCUS_KUXWIN"), nullptr);
   probe::send(wid(d), 0x0007 /* WM_SETFOCUS */, 0, 0);
-  settle();
+  KuxFlush();  // whatever the refocus queued runs before the dialog goes
   KuxHide(d);
   KuxDestroy(d);
 }

@@ -7,6 +7,7 @@
 #include "kux/kux.h"
 #include "kux/kux_private.h"
 #include "kux/win/kuxwin.h"
+#include "testing/wine_wait.h"
 #include "win_probe.h"
 
 class KuxwinTest : public ::testing::Test {
@@ -14,8 +15,11 @@ class KuxwinTest : public ::testing::Test {
   void SetUp() override {
     kuxSetDriver(kuxwinDriver());
     ASSERT_EQ(KuxOpen(), 0);
+    // Waits run the driver's loop, which handles dialog keys itself.
+    winewait::handleMessagesWith([] { KuxFlush(); });
   }
   void TearDown() override {
+    winewait::handleMessagesWith(nullptr);
     KuxClose();
     kuxSetDriver(nullptr);
   }

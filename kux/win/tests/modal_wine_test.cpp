@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kuxwin_fixture.h"
@@ -46,11 +47,8 @@ void startScript(std::vector<Script::Step> steps, int seconds = 8) {
 
 void stopScript() { KuxSetFunction("kux-idle", nullptr); }
 
-void settle(int milliseconds = 120) {
-  for (int t = 0; t < milliseconds; t += 10) {
-    KuxFlush();
-    input::sleep(10);
-  }
+void waitInFront(KuxElement* d) {
+  ASSERT_TRUE(winewait::until("the dialog in front", [d] { return probe::foreground() == d->nativeHandle; }));
 }
 
 // True once the element's window is visible and enough time passed for input.
@@ -134,8 +132,10 @@ int onMenuSelect(KuxElement* self) {
   menuCalls.push_back(std::string("select ") + KuxGetAttribute(self, "TITLE"));
   return KUX_DEFAULT;
 }
+std::function<void()> whenMenuOpens;
 int onOpen(KuxElement* self) {
   menuCalls.push_back(std::string("open ") + KuxGetAttribute(self, "TITLE"));
+  if (whenMenuOpens) std::exchange(whenMenuOpens, nullptr)();
   return KUX_DEFAULT;
 }
 
@@ -159,7 +159,7 @@ TEST_F(KuxwinModal, MenusChosenWithKeysAndMouse) {
   KuxElement* d = KuxDialog(KuxVbox(KuxCanvas(nullptr), text, nullptr));
   KuxSetAttributes(d, "TITLE=menus, MENU=bar, RASTERSIZE=300x200");
   ASSERT_EQ(KuxShowXY(d, 100, 100), 0);
-  settle(200);
+  waitInFront(d);
 
   // A menu bar item chosen with the mouse.
   menuCalls.clear();
@@ -168,10 +168,9 @@ TEST_F(KuxwinModal, MenusChosenWithKeysAndMouse) {
   int border = (frame.width() - client.width()) / 2;
   int barY = frame.bottom - border - client.height() - 10;  // the menu bar sits right above the client area
   int barX = frame.left + border + 12;
+  // The item is clicked once its menu opens; the menu's own loop takes that click.
+  whenMenuOpens = [&] { clickScreen(barX + 10, barY + 28); };
   clickScreen(barX, barY);
-  input::sleep(100);
-  clickScreen(barX + 10, barY + 28);
-  // Handling the first click opens the menu and runs its loop, which takes the second.
   ASSERT_TRUE(winewait::until("the menu's item run", [] { return !menuCalls.empty() && menuCalls.back().rfind("action", 0) == 0; }));
   EXPECT_EQ(menuCalls.front(), "open File");
   EXPECT_NE(std::find(menuCalls.begin(), menuCalls.end(), "select Open"), menuCalls.end());
@@ -180,12 +179,12 @@ TEST_F(KuxwinModal, MenusChosenWithKeysAndMouse) {
   // A popup menu at the cursor, chosen with keys, runs the item before KuxPopup
   // returns; the keys are the menu's, not the focused text's.
   KuxSetFocus(text);
-  settle(100);
+  ASSERT_TRUE(winewait::until("the focus on the text", [&] { return focus() == text->nativeHandle; }));
   KuxElement* item = KuxItem("Popup item", "on_item");
   KuxElement* popup = KuxMenu(item, nullptr);
   menuCalls.clear();
   moveTo(d->nativeHandle, 150, 100);
-  settle(100);
+  ASSERT_TRUE(winewait::until("the pointer over the dialog", [&] { return pointerAt(d->nativeHandle, 150, 100); }));
   tap(vk::Down);
   tap(vk::Return);
   EXPECT_EQ(KuxPopup(popup, KUX_MOUSEPOS, KUX_MOUSEPOS), 0);
@@ -328,7 +327,7 @@ TEST_F(KuxwinModal, MessageClosesWithEnterWhileTheHooksAreInert) {
   KuxSetAttributes(d, "TITLE=owner, K_ANY=count_any");
   KuxSetFunction("count_any", KuxCallbackOf(countAny));
   ASSERT_EQ(KuxShowXY(d, 100, 100), 0);
-  settle(150);
+  waitInFront(d);
   anyKeys = 0;
   // The message box runs its own loop: queue the answer before it starts.
   keyDown(vk::Return);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "kuxwin_fixture.h"
-#include "kuxwin_until.h"
 #include "win_input.h"
 
 namespace {
@@ -61,7 +60,7 @@ class KuxwinModifiers : public KuxwinTest {
     KuxSetAttribute(dialog, "TITLE", "modifiers");
     bindKeys(dialog, std::make_integer_sequence<int, std::size(kKeyNames)>());
     ASSERT_EQ(KuxShowXY(dialog, 60, 60), 0);
-    ASSERT_TRUE(until([&] { return probe::foreground() == wid(dialog); }));
+    ASSERT_TRUE(winewait::until("the dialog in front", [&] { return probe::foreground() == wid(dialog); }));
   }
   void TearDown() override {
     KuxHide(dialog);
@@ -88,11 +87,11 @@ TEST_F(KuxwinModifiers, KeysReachTheCallbackOfTheirName) {
       {'B', {vk::Shift}, {"K_ANY", 'B', ""}},
   };
   KuxSetFocus(text);
-  ASSERT_TRUE(until([&] { return focus() == wid(text); }));
+  ASSERT_TRUE(winewait::until("the focus on the text", [&] { return focus() == wid(text); }));
   for (const auto& c : cases) {
     heard.clear();
     tap(c.key, c.modifiers);
-    EXPECT_TRUE(until([] { return !heard.empty(); })) << c.expected;
+    EXPECT_TRUE(winewait::until("a key or button callback", [] { return !heard.empty(); })) << c.expected;
     EXPECT_EQ(heard, std::vector<Heard>{c.expected});
   }
   EXPECT_EQ(KuxGetAttribute(text, "VALUE"), std::string());  // every key was kept out
@@ -114,7 +113,7 @@ TEST_F(KuxwinModifiers, ClicksReportTheHeldModifiers) {
     for (int m : c.modifiers) keyDown(m);
     click(wid(canvas), 20, 30, c.button);
     for (int m : c.modifiers) keyUp(m);
-    EXPECT_TRUE(until([] { return !heard.empty(); })) << c.expected;
+    EXPECT_TRUE(winewait::until("a key or button callback", [] { return !heard.empty(); })) << c.expected;
     EXPECT_EQ(heard, std::vector<Heard>{c.expected});
   }
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "kuxwin_fixture.h"
-#include "kuxwin_until.h"
 #include "gl_probe.h"
 #include "rows_probe.h"
 #include "win_input.h"
@@ -25,7 +24,7 @@ class KuxwinRows : public KuxwinTest {
   }
   void showAt(KuxElement* d, int x) {
     ASSERT_EQ(KuxShowXY(d, x, 40), 0);
-    ASSERT_TRUE(until([&] { return probe::isVisible(wid(d)); }));
+    ASSERT_TRUE(winewait::until("the dialog shown", [&] { return probe::isVisible(wid(d)); }));
   }
   void TearDown() override {
     for (auto d = dialogs.rbegin(); d != dialogs.rend(); ++d) KuxDestroy(*d);
@@ -96,7 +95,7 @@ TEST_F(KuxwinRows, ImageTogglesAndTheInactiveToggle) {
   KuxSetFocus(first);
   input::click(w, r.width() / 2, r.height() / 2);
   input::type("q");  // lands in the text once the click was handled, the focus kept
-  EXPECT_TRUE(until([&] { return value(first, "VALUE") == "q"; }));
+  EXPECT_TRUE(winewait::until("the typed q in the text", [&] { return value(first, "VALUE") == "q"; }));
   EXPECT_EQ(value(toggle, "VALUE"), "ON");
   EXPECT_EQ(probe::send(w, 0xF5 /* BM_CLICK */, 0, 0), 0);
   EXPECT_EQ(value(toggle, "VALUE"), "ON");
@@ -104,7 +103,7 @@ TEST_F(KuxwinRows, ImageTogglesAndTheInactiveToggle) {
   KuxSetAttribute(toggle, "ACTIVE", "YES");
   EXPECT_TRUE(shown(down));
   input::click(w, r.width() / 2, r.height() / 2);
-  EXPECT_TRUE(until([&] { return value(toggle, "VALUE") == "OFF"; }));
+  EXPECT_TRUE(winewait::until("the toggle off", [&] { return value(toggle, "VALUE") == "OFF"; }));
   KuxHide(d);
 }
 
@@ -152,7 +151,7 @@ TEST_F(KuxwinRows, WindowRowsAtRunTime) {
   EXPECT_TRUE(probe::isVisible(wid(text)));
 
   // The new colour is painted before the setter returns.
-  ASSERT_TRUE(until([&] { return probe::paintedPixels(wid(label), 0xff0000) > 0; }));
+  ASSERT_TRUE(winewait::until("the label painted red", [&] { return probe::paintedPixels(wid(label), 0xff0000) > 0; }));
   KuxSetAttribute(label, "FGCOLOR", "0 0 255");
   EXPECT_GT(probe::paintedPixels(wid(label), 0x0000ff), 0);
   EXPECT_EQ(probe::paintedPixels(wid(label), 0xff0000), 0);
@@ -166,11 +165,11 @@ TEST_F(KuxwinRows, WindowRowsAtRunTime) {
   // BRINGFRONT takes the foreground from another dialog; only exactly YES.
   KuxElement* other = dialogOf({KuxLabel("other")});
   showAt(other, 400);
-  ASSERT_TRUE(until([&] { return probe::foreground() == wid(other); }));
+  ASSERT_TRUE(winewait::until("the other dialog in front", [&] { return probe::foreground() == wid(other); }));
   KuxSetAttribute(d, "BRINGFRONT", "yes");
   EXPECT_EQ(probe::foreground(), wid(other));
   KuxSetAttribute(d, "BRINGFRONT", "YES");
-  EXPECT_TRUE(until([&] { return probe::foreground() == wid(d); }));
+  EXPECT_TRUE(winewait::until("the dialog back in front", [&] { return probe::foreground() == wid(d); }));
   KuxHide(other);
   KuxHide(d);
 }
@@ -184,7 +183,7 @@ TEST_F(KuxwinRows, TextEditingRowsAndTheStartFocus) {
   KuxElement* d = dialogOf({first, multi, start}, "STARTFOCUS=start_here");
   ASSERT_EQ(KuxMap(d), 0);
   KuxSetAttribute(d, "VISIBLE", "YES");
-  EXPECT_TRUE(until([&] { return input::focus() == wid(start); }));
+  EXPECT_TRUE(winewait::until("the focus on the start text", [&] { return input::focus() == wid(start); }));
 
   KuxSetAttribute(multi, "VALUE", "a\tb");
   int before = probe::posFromChar(wid(multi), 2);

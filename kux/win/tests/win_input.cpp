@@ -67,11 +67,17 @@ void type(const std::string& letters) {
 }
 
 bool toggled(int key) { return (GetKeyState(key) & 1) != 0; }
+bool held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 void moveTo(void* w, int x, int y) {
   POINT p{x, y};
   ClientToScreen(hwnd(w), &p);
   moveScreen(p.x, p.y);
+}
+bool pointerAt(void* w, int x, int y) {
+  POINT at{}, p{x, y};
+  ClientToScreen(hwnd(w), &p);
+  return GetCursorPos(&at) && at.x == p.x && at.y == p.y;
 }
 void press(Button b) { mouse(buttonFlag(b, true)); }
 void release(Button b) { mouse(buttonFlag(b, false)); }

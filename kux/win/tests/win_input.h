@@ -28,9 +28,11 @@ void tap(int key, std::initializer_list<int> modifiers = {});
 void postRepeats(void* window, int key, int repeats);
 void type(const std::string& letters);  // lower-case letters and digits
 bool toggled(int key);                  // GetKeyState's low bit
+bool held(int key);                     // down in this thread's key state
 
 enum Button { Left = 1, Middle = 2, Right = 3 };
 void moveTo(void* w, int x, int y);  // client coordinates
+bool pointerAt(void* w, int x, int y);  // the cursor at that client point
 void press(Button b);
 void release(Button b);
 void click(void* w, int x, int y, Button b = Left);
