@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kuxwin_fixture.h"
+#include "win_input.h"
 
 namespace {
 
@@ -103,6 +104,15 @@ long differingPixels(const Drawing& expected, const std::string& screen, int x, 
   return count;
 }
 
+// A drawing and where it should stand on the screen; an exact one must match
+// every pixel.
+struct Placed {
+  Drawing drawing;
+  int x, y;
+  std::string name;
+  bool exact = true;
+};
+
 // Windows draws a 3-D button frame as two polylines (the last point left out).
 void buttonFrame(Drawing& d, int w, int h) {
   d.line(kWhite, 1, h - 2, 1, 1).line(kWhite, 1, 1, w - 3, 1);
@@ -125,8 +135,24 @@ class KuxwinImages : public KuxwinTest {
     dialog = KuxDialog(child);
     KuxSetAttributes(dialog, "MAXBOX=NO, MINBOX=NO, MENUBOX=NO, RESIZE=NO, BORDER=NO");
     EXPECT_EQ(KuxShowXY(dialog, KUX_LEFT, KUX_TOP), 0);
-    probe::settle(150);
     return dialog;
+  }
+  // Each drawing's pixels differing from the screen. The X server shows a
+  // paint a little after it: grabs until the exact drawings match (or the
+  // bound passes) and counts in the last grab.
+  std::vector<long> onScreen(const std::string& name, const std::vector<Placed>& placed) {
+    std::vector<long> counts;
+    winewait::until(name + " on the X screen", [&] {
+      std::string screen = grab(name, dialog->currentWidth, dialog->currentHeight);
+      counts.clear();
+      bool matched = true;
+      for (const Placed& p : placed) {
+        counts.push_back(differingPixels(p.drawing, screen, p.x, p.y, p.name));
+        matched = matched && (!p.exact || counts.back() == 0);
+      }
+      return matched;
+    });
+    return counts;
   }
   void TearDown() override {
     if (dialog) {
@@ -157,10 +183,8 @@ TEST_F(KuxwinImages, ImageButtonsNormalPressedAndInactive) {
   showAtCorner(KuxHbox(focusSink, twoImages, framed, off, nullptr));
   Rgb face = probe::systemColor(kBtnFace);
 
-  std::string screen = grab("buttons", dialog->currentWidth, dialog->currentHeight);
   Drawing plain{W, H, face};
   plain.image(writePpm(normal, "normal.ppm"), 0, 0);
-  EXPECT_EQ(differingPixels(plain, screen, twoImages->x, twoImages->y, "unframed"), 0);
 
   // The picture sits at offset 4 plus ((size - 9 - picture size) / 2), cut to
   // (width - 8) x (height - 7) pixels.
@@ -171,23 +195,20 @@ TEST_F(KuxwinImages, ImageButtonsNormalPressedAndInactive) {
     d.image(ppm, 4 + (w - 9 - W) / 2, 4 + (h - 9 - H) / 2);
     return d;
   };
-  EXPECT_EQ(differingPixels(framedDrawing(framed, writePpm(normal, "normal.ppm")), screen,
-                            framed->x, framed->y, "framed"),
-            0);
-  EXPECT_EQ(differingPixels(framedDrawing(off, writePpm(inactive, "inactive.ppm")), screen, off->x,
-                            off->y, "inactive"),
-            0);
+  EXPECT_EQ(onScreen("buttons", {{plain, twoImages->x, twoImages->y, "unframed"},
+                                  {framedDrawing(framed, writePpm(normal, "normal.ppm")), framed->x, framed->y,
+                                   "framed"},
+                                  {framedDrawing(off, writePpm(inactive, "inactive.ppm")), off->x, off->y,
+                                   "inactive"}}),
+            (std::vector<long>{0, 0, 0}));
 
   // Held down with the mouse: the pressed picture, no frame.
   probe::leftDown(wid(twoImages), 3, 3);
-  probe::settle(150);
   Drawing held{W, H, face};
   held.image(writePpm(pressed, "pressed.ppm"), 0, 0);
-  EXPECT_EQ(differingPixels(held, grab("pressed", dialog->currentWidth, dialog->currentHeight),
-                            twoImages->x, twoImages->y, "pressed"),
-            0);
+  EXPECT_EQ(onScreen("pressed", {{held, twoImages->x, twoImages->y, "pressed"}}), std::vector<long>{0});
   probe::leftUp();
-  probe::settle(100);
+  EXPECT_TRUE(winewait::until("the mouse button released", [] { return !input::held(0x01 /* VK_LBUTTON */); }));
 }
 
 // Push buttons are mapped owner-drawn whatever their colour: the default
@@ -200,16 +221,18 @@ TEST_F(KuxwinImages, TextButtonsInTheDefaultColour) {
   KuxSetAttribute(titled, "RASTERSIZE", "40x20");
   showAtCorner(KuxHbox(focusSink, blank, titled, nullptr));
   Rgb face = probe::systemColor(kBtnFace);
-  std::string screen = grab("text-buttons", dialog->currentWidth, dialog->currentHeight);
   Drawing frameOnly{20, 12, face};
   buttonFrame(frameOnly, 20, 12);
-  EXPECT_EQ(differingPixels(frameOnly, screen, blank->x, blank->y, "blank"), 0);
   Drawing topRows{40, 3, face};  // the frame above the title
   buttonFrame(topRows, 40, 20);
-  EXPECT_EQ(differingPixels(topRows, screen, titled->x, titled->y, "titled-top"), 0);
   Drawing titledFrame{40, 20, face};
   buttonFrame(titledFrame, 40, 20);
-  EXPECT_GT(differingPixels(titledFrame, screen, titled->x, titled->y, "titled"), 10);  // the title's ink
+  std::vector<long> differing = onScreen("text-buttons", {{frameOnly, blank->x, blank->y, "blank"},
+                                                          {topRows, titled->x, titled->y, "titled-top"},
+                                                          {titledFrame, titled->x, titled->y, "titled", false}});
+  EXPECT_EQ(differing[0], 0);
+  EXPECT_EQ(differing[1], 0);
+  EXPECT_GT(differing[2], 10);  // the title's ink
 }
 
 TEST_F(KuxwinImages, CentredImageLabel) {
@@ -220,9 +243,7 @@ TEST_F(KuxwinImages, CentredImageLabel) {
   showAtCorner(KuxHbox(label, nullptr));
   Drawing expected{30, 20, probe::systemColor(kWindow)};
   expected.image(writePpm(p, "label.ppm"), (30 - W) / 2, (20 - H) / 2);
-  EXPECT_EQ(differingPixels(expected, grab("label", dialog->currentWidth, dialog->currentHeight),
-                            label->x, label->y, "label"),
-            0);
+  EXPECT_EQ(onScreen("label", {{expected, label->x, label->y, "label"}}), std::vector<long>{0});
 }
 
 TEST_F(KuxwinImages, RedFrameBackground) {
@@ -234,9 +255,7 @@ TEST_F(KuxwinImages, RedFrameBackground) {
   // The etched edge is the system's: compare the area inside it.
   const int edge = 2;
   Drawing expected{frame->currentWidth - 2 * edge, frame->currentHeight - 2 * edge, kRed};
-  EXPECT_EQ(differingPixels(expected, grab("frame", dialog->currentWidth, dialog->currentHeight),
-                            frame->x + edge, frame->y + edge, "frame"),
-            0);
+  EXPECT_EQ(onScreen("frame", {{expected, frame->x + edge, frame->y + edge, "frame"}}), std::vector<long>{0});
 }
 
 }  // namespace
