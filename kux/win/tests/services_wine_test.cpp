@@ -21,12 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using KuxwinServices = KuxwinTest;
 
-// Dispatches messages for the time given.
-void runFor(int milliseconds) {
-  auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (Clock::now() < end) probe::settle(2);
-}
-
 std::vector<Clock::time_point> ticksA, ticksB;
 int tickA(KuxElement*) {
   ticksA.push_back(Clock::now());
@@ -45,6 +39,17 @@ KuxElement* timer(const char* time, const char* action) {
   return t;
 }
 
+// Runs the loop until a witness timer of that period, started now, has ticked
+// a few times: a timer that should not run would have ticked by then too.
+void waitTicksOfAWitness(const char* period) {
+  ticksB.clear();
+  KuxSetFunction("witness", KuxCallbackOf(tickB));
+  KuxElement* witness = timer(period, "witness");
+  KuxSetAttribute(witness, "RUN", "YES");
+  EXPECT_TRUE(winewait::until("three ticks of a witness timer", [] { return ticksB.size() >= 3; }));
+  KuxDestroy(witness);
+}
+
 TEST_F(KuxwinServices, SecondTimerKeepsItsPeriodWhenTheFirstStops) {
   KuxSetFunction("tickA", KuxCallbackOf(tickA));
   KuxSetFunction("tickB", KuxCallbackOf(tickB));
@@ -54,14 +59,12 @@ TEST_F(KuxwinServices, SecondTimerKeepsItsPeriodWhenTheFirstStops) {
   KuxElement* b = timer("60", "tickB");
   KuxSetAttribute(a, "RUN", "YES");
   KuxSetAttribute(b, "RUN", "YES");
-  runFor(100);
+  ASSERT_TRUE(winewait::until("a tick of the first timer", [] { return !ticksA.empty(); }));
   KuxSetAttribute(a, "RUN", "NO");
   size_t stoppedAt = ticksA.size();
-  EXPECT_GT(stoppedAt, 0u);
   ticksB.clear();
-  runFor(620);
+  ASSERT_TRUE(winewait::until("8 ticks of the second timer", [] { return ticksB.size() >= 8; }));
   EXPECT_EQ(ticksA.size(), stoppedAt);
-  ASSERT_GE(ticksB.size(), 7u);
   double mean = std::chrono::duration<double, std::milli>(ticksB.back() - ticksB.front()).count() /
                 static_cast<double>(ticksB.size() - 1);
   EXPECT_NEAR(mean, 60, 12);
@@ -93,14 +96,14 @@ TEST_F(KuxwinServices, DestroyedAndRestartedTimersLeaveNoWindowsTimerBehind) {
     KuxSetAttribute(t, "RUN", "YES");
     return t;
   }());
-  runFor(100);  // a freed element in a slot would be called here
+  waitTicksOfAWitness("10");  // a freed element in a slot would be called meanwhile
   EXPECT_TRUE(ticksA.empty());
 
   KuxElement* t = timer("10", "tickA");
   KuxSetAttribute(t, "RUN", "YES");
   KuxSetAttribute(t, "RUN", "YES");
   KuxSetAttribute(t, "RUN", "NO");
-  runFor(100);
+  waitTicksOfAWitness("10");
   EXPECT_TRUE(ticksA.empty());
   KuxDestroy(t);
 }
@@ -126,8 +129,9 @@ TEST_F(KuxwinServices, AThirtyThirdTimerStartsNothing) {
     timers.push_back(timer("15", names[static_cast<size_t>(i)].c_str()));
     KuxSetAttribute(timers.back(), "RUN", "YES");
   }
-  runFor(150);
-  for (int i = 0; i < 32; ++i) EXPECT_GT(counts[i], 0) << i;
+  // Two ticks each: the last one, started last, would have ticked by then.
+  EXPECT_TRUE(winewait::until("two ticks of each of 32 timers",
+                              [] { return std::all_of(counts, counts + 32, [](int n) { return n >= 2; }); }));
   EXPECT_EQ(counts[32], 0);
   for (KuxElement* t : timers) KuxDestroy(t);
 }

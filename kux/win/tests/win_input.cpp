@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "testing/wine_wait.h"
+
 namespace input {
 
 namespace {
@@ -124,6 +126,7 @@ DWORD WINAPI dragThread(void* argument) {
   delete static_cast<Drag*>(argument);
   moveScreen(d.fromX, d.fromY);
   press(Left);
+  // A hand's pace: the receiver's loop sees each step on its own.
   for (int i = 1; i <= d.steps; ++i) {
     Sleep(static_cast<DWORD>(d.stepMs));
     moveScreen(d.fromX + (d.toX - d.fromX) * i / d.steps, d.fromY + (d.toY - d.fromY) * i / d.steps);
@@ -199,7 +202,7 @@ bool playWaveOut(void* w) {
   header.dwBufferLength = sizeof silence;
   waveOutPrepareHeader(device, &header, sizeof header);
   waveOutWrite(device, &header, sizeof header);
-  for (int i = 0; i < 200 && !(header.dwFlags & WHDR_DONE); ++i) Sleep(5);
+  winewait::until("the silence played", [&] { return (header.dwFlags & WHDR_DONE) != 0; });
   waveOutUnprepareHeader(device, &header, sizeof header);
   waveOutClose(device);
   return true;
@@ -219,7 +222,5 @@ void setClipboard(const std::string& text) {
   SetClipboardData(CF_TEXT, memory);
   CloseClipboard();
 }
-
-void sleep(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 }  // namespace input
