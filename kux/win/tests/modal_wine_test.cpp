@@ -38,7 +38,7 @@ int runScript() {
   return KUX_DEFAULT;
 }
 
-void startScript(std::vector<Script::Step> steps, int seconds = 8) {
+void startScript(std::vector<Script::Step> steps, int seconds = winewait::kBoundMs / 1000) {
   script = {};
   script.steps = std::move(steps);
   script.deadline = Clock::now() + std::chrono::seconds(seconds);
@@ -51,13 +51,11 @@ void waitInFront(KuxElement* d) {
   ASSERT_TRUE(winewait::until("the dialog in front", [d] { return probe::foreground() == d->nativeHandle; }));
 }
 
-// True once the element's window is visible and enough time passed for input.
+// True once the element's window is shown and in front, taking the input.
 std::function<bool()> shown(KuxElement** e) {
-  auto since = std::make_shared<Clock::time_point>();
-  return [e, since] {
-    if (!*e || !(*e)->nativeHandle || !probe::isVisible((*e)->nativeHandle)) return false;
-    if (*since == Clock::time_point{}) *since = Clock::now();
-    return Clock::now() - *since > std::chrono::milliseconds(150);
+  return [e] {
+    return *e && (*e)->nativeHandle && probe::isVisible((*e)->nativeHandle) &&
+           probe::foreground() == (*e)->nativeHandle;
   };
 }
 std::function<bool()> after(int milliseconds) {
@@ -106,7 +104,7 @@ TEST_F(KuxwinModal, CloseFromAPoppedUpDialogClosesOnlyThatOne) {
       {shown(&outer), [] { clickCentre(openInner); }},
       {shown(&inner), [] { clickCentre(closeInner); }},
       {[] { return innerHiddenAfter; }, [] {}},
-      {after(150), [] { clickCentre(closeOuter); }},
+      {shown(&outer), [] { clickCentre(closeOuter); }},
   });
   EXPECT_EQ(KuxPopup(outer, 100, 100), 0);
   stopScript();
