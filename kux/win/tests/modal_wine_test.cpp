@@ -197,10 +197,17 @@ TEST_F(KuxwinModal, MenusChosenWithKeysAndMouse) {
 
 KuxElement* handle(const char* name) { return KuxGetHandle(name); }
 
+// True once the named element's dialog is shown and in front.
+std::function<bool()> dialogInFront(const char* name) {
+  return [name] {
+    KuxElement* e = handle(name);
+    return e && KuxGetDialog(e)->nativeHandle && probe::foreground() == KuxGetDialog(e)->nativeHandle;
+  };
+}
+
 TEST_F(KuxwinModal, AlarmReturnsTheChosenButton) {
   startScript({
-      {[] { return handle("KuxAlarmFirstButton") != nullptr; }, [] {}},
-      {after(300), [] {
+      {dialogInFront("KuxAlarmFirstButton"), [] {
          KuxElement* first = handle("KuxAlarmFirstButton");
          KuxElement* second = KuxGetBrother(KuxGetBrother(KuxGetBrother(first)));
          clickCentre(second);
@@ -227,6 +234,15 @@ ScanfAnswer scanfAnswered(std::vector<Script::Step> steps) {
   return {result, count, factor};
 }
 
+// The state a step's keys need: the focus in the field reading that text, or
+// on a push button (the keys of the step before handled).
+std::function<bool()> focusReads(std::string text) {
+  return [text] { return input::focus() && probe::text(input::focus()) == text; };
+}
+std::function<bool()> focusOnAButton() {
+  return [] { return input::focus() && probe::className(input::focus()) == "KUXBUTTON"; };
+}
+
 void replaceFocusedText(const char* text) {
   setSelection(input::focus(), 0, -1);
   tap(vk::Back);
@@ -235,10 +251,11 @@ void replaceFocusedText(const char* text) {
 
 TEST_F(KuxwinModal, ScanfTypedIntoItsFields) {
   ScanfAnswer a = scanfAnswered({
-      {after(300), [] { tap(vk::End); type("2"); }},  // "72"
-      {after(100), [] { tap(vk::Tab); }},
-      {after(100), [] { replaceFocusedText("3"); }},
-      {after(100), [] { tap(vk::Tab); tap(vk::Space); }},  // the OK button
+      {focusReads("7"), [] { tap(vk::End); type("2"); }},
+      {focusReads("72"), [] { tap(vk::Tab); }},
+      {focusReads("1.500000"), [] { replaceFocusedText("3"); }},
+      {focusReads("3"), [] { tap(vk::Tab); }},
+      {focusOnAButton(), [] { tap(vk::Space); }},  // the OK button
   });
   EXPECT_EQ(a.result, 2);
   EXPECT_EQ(a.count, 72);
@@ -249,19 +266,19 @@ TEST_F(KuxwinModal, ScanfTypedIntoItsFields) {
 // it confirms. Down goes on too, and Up back to the field before.
 TEST_F(KuxwinModal, ScanfEnterUpAndDownMoveBetweenFields) {
   ScanfAnswer enter = scanfAnswered({
-      {after(300), [] { tap(vk::End); type("2"); tap(vk::Return); }},  // "72", on to factor
-      {after(100), [] { replaceFocusedText("3"); tap(vk::Return); }},
-      {after(100), [] { tap(vk::Return); }},  // the OK button
+      {focusReads("7"), [] { tap(vk::End); type("2"); tap(vk::Return); }},  // "72", on to factor
+      {focusReads("1.500000"), [] { replaceFocusedText("3"); tap(vk::Return); }},
+      {focusOnAButton(), [] { tap(vk::Return); }},  // the OK button
   });
   EXPECT_EQ(enter.result, 2);
   EXPECT_EQ(enter.count, 72);
   EXPECT_FLOAT_EQ(enter.factor, 3.0f);
 
   ScanfAnswer arrows = scanfAnswered({
-      {after(300), [] { tap(vk::End); type("2"); tap(vk::Down); }},  // "72", on to factor
-      {after(100), [] { replaceFocusedText("3"); tap(vk::Up); }},
-      {after(100), [] { tap(vk::End); type("9"); tap(vk::Down); tap(vk::Down); }},  // "729", then OK
-      {after(100), [] { tap(vk::Space); }},
+      {focusReads("7"), [] { tap(vk::End); type("2"); tap(vk::Down); }},  // "72", on to factor
+      {focusReads("1.500000"), [] { replaceFocusedText("3"); tap(vk::Up); }},
+      {focusReads("72"), [] { tap(vk::End); type("9"); tap(vk::Down); tap(vk::Down); }},  // "729", then OK
+      {focusOnAButton(), [] { tap(vk::Space); }},
   });
   EXPECT_EQ(arrows.result, 2);
   EXPECT_EQ(arrows.count, 729);
