@@ -289,9 +289,8 @@ TEST_F(KuxwinModal, ListDialogClosesOnADoubleSelection) {
   const char* items[] = {"alpha", "beta", "gamma"};
   // Clicks at two places of the item: a second click on the same spot would be
   // the list's own double click, which selects nothing.
-  auto clickItem = [](int index, int x) {
-    KuxElement* ok = handle("KuxListOkButton");
-    // The list is the dialog's only list: find it from the OK button's dialog.
+  // The list is the dialog's only list: found from the OK button's dialog.
+  auto list = [] {
     KuxElement* list = nullptr;
     std::function<void(KuxElement*)> find = [&](KuxElement* e) {
       for (KuxElement* c = e; c; c = c->brother) {
@@ -299,15 +298,21 @@ TEST_F(KuxwinModal, ListDialogClosesOnADoubleSelection) {
         if (c->firstChild) find(c->firstChild);
       }
     };
-    find(KuxGetDialog(ok));
-    int height = static_cast<int>(probe::send(list->nativeHandle, 0x1A1 /* LB_GETITEMHEIGHT */, 0, 0));
-    click(list->nativeHandle, x, index * height + height / 2);
+    find(KuxGetDialog(handle("KuxListOkButton")));
+    return list->nativeHandle;
+  };
+  auto clickItem = [list](int index, int x) {
+    int height = static_cast<int>(probe::send(list(), 0x1A1 /* LB_GETITEMHEIGHT */, 0, 0));
+    click(list(), x, index * height + height / 2);
+  };
+  // The click that selects an item handled.
+  auto selected = [list](int index) {
+    return [list, index] { return probe::send(list(), 0x188 /* LB_GETCURSEL */, 0, 0) == index && !input::held(0x01); };
   };
   // Two clicks within the double-click time close it at the second.
   startScript({
-      {[] { return handle("KuxListOkButton") != nullptr; }, [] {}},
-      {after(300), [clickItem] { clickItem(1, 10); }},
-      {after(50), [clickItem] { clickItem(1, 30); }},
+      {dialogInFront("KuxListOkButton"), [clickItem] { clickItem(1, 10); }},
+      {selected(1), [clickItem] { clickItem(1, 30); }},
   });
   EXPECT_EQ(KuxListDialog(1, "list", 3, items, 1, 10, 3, nullptr), 1);
   stopScript();
@@ -316,10 +321,12 @@ TEST_F(KuxwinModal, ListDialogClosesOnADoubleSelection) {
   int wait = static_cast<int>(doubleClickTime()) + 200;
   bool stillOpen = false;
   startScript({
-      {[] { return handle("KuxListOkButton") != nullptr; }, [] {}},
-      {after(300), [clickItem] { clickItem(2, 10); }},
+      {dialogInFront("KuxListOkButton"), [clickItem] { clickItem(2, 10); }},
+      {selected(2), [] {}},
+      // Past the double-click time, the pace of a slow second click.
       {after(wait), [clickItem] { clickItem(2, 30); }},
-      {after(300), [&stillOpen] {
+      // The idle step runs once the queue is empty: the click was handled.
+      {[] { return !input::held(0x01 /* VK_LBUTTON */); }, [&stillOpen] {
          stillOpen = handle("KuxListOkButton") && probe::isVisible(KuxGetDialog(handle("KuxListOkButton"))->nativeHandle);
          clickCentre(handle("KuxListOkButton"));
        }},
