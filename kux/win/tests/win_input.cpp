@@ -223,4 +223,6 @@ void setClipboard(const std::string& text) {
   CloseClipboard();
 }
 
+void sleep(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
 }  // namespace input
