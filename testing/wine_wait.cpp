@@ -52,6 +52,10 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
+std::string inVain(const std::string& what, int boundMs) {
+  return "waited in vain for: " + what + " (" + std::to_string(boundMs / 1000) + " s)";
+}
+
 }  // namespace
 
 void handleMessagesWith(std::function<void()> handle) { toolkitLoop = std::move(handle); }
@@ -66,8 +70,18 @@ bool until(const std::string& what, const std::function<bool()>& ready, int boun
     // window another process shows) send this thread nothing.
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
-  report("waited in vain for: " + what + " (" + std::to_string(boundMs / 1000) + " s)");
+  report(inVain(what, boundMs));
   return false;
+}
+
+bool settle(const std::string& what, int boundMs) {
+  return until(what, [] {
+    GdiFlush();
+    // Timers tick on whatever the state; they do not keep it from settling.
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_TIMER))) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);  // Wine flushes window surfaces to X here
+    return true;
+  }, boundMs);
 }
 
 void report(const std::string& what) {
@@ -88,6 +102,19 @@ void report(const std::string& what) {
   }
   std::string command = "sh " + quoted(std::string(testing) + "/wine_report.sh") + " " + quoted(what);
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "wine_report.sh failed\n");
+}
+
+void Awaited::start(std::string what, int boundMs) {
+  what_ = std::move(what);
+  boundMs_ = boundMs;
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  reported_ = false;
+}
+
+void Awaited::missing() {
+  if (reported_ || std::chrono::steady_clock::now() < deadline_) return;
+  reported_ = true;
+  report(inVain(what_, boundMs_));
 }
 
 }  // namespace winewait

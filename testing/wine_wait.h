@@ -4,6 +4,7 @@
 // include it from g++ code; the implementation is winelib code.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -22,11 +23,30 @@ bool until(const std::string& what, const std::function<bool()>& ready, int boun
 // what the application would. Empty: plain translate and dispatch.
 void handleMessagesWith(std::function<void()> handle);
 
+// until() for this thread's windows to be up to date: no message queued,
+// nothing left to paint, the painted pixels passed on to X.
+bool settle(const std::string& what, int boundMs = kBoundMs);
+
 // Writes to standard error what went wrong (what was awaited in vain, or a
 // failure) and what was there: Wine's
 // top-level windows (class, title, shown, place), the foreground, active and
 // focus windows, the X side and a screenshot saved in the current folder
 // (the test's work folder).
 void report(const std::string& what);
+
+// For a thread timer that polls for a window to answer (a dialog, a message
+// box): it calls missing() at each tick the window is not there or not ready
+// yet, which reports once when the bound has passed since start().
+class Awaited {
+ public:
+  void start(std::string what, int boundMs = kBoundMs);
+  void missing();
+
+ private:
+  std::string what_;
+  int boundMs_ = kBoundMs;
+  std::chrono::steady_clock::time_point deadline_;
+  bool reported_ = false;
+};
 
 }  // namespace winewait

@@ -22,6 +22,7 @@
 #include "kux/kux.h"
 #include "kux/kux_private.h"
 #include "kux/win/kuxwin.h"
+#include "testing/wine_wait.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ struct Script {
 int runScript() {
   if (Clock::now() > script.deadline) {
     script.timed_out = true;
+    winewait::report("waited in vain for step " + std::to_string(script.next + 1) + " of " +
+                     std::to_string(script.steps.size()) + " to become ready");
     return KUX_CLOSE;  // ends the dialog rather than hanging the test
   }
   if (script.next < script.steps.size() && script.steps[script.next].ready()) script.steps[script.next++].act();
@@ -53,6 +56,7 @@ int runScript() {
 std::function<bool()> now() {
   return [] { return true; };
 }
+// For what must not happen: a moment in which it could have.
 std::function<bool()> after(int milliseconds) {
   auto since = std::make_shared<Clock::time_point>();
   return [=] {
@@ -60,17 +64,20 @@ std::function<bool()> after(int milliseconds) {
     return Clock::now() - *since > std::chrono::milliseconds(milliseconds);
   };
 }
+void* dialogWindow() { return KuxGetNativeHandle(capture_dialog); }
+std::function<bool()> shown() {
+  return [] { return cp::isVisible(dialogWindow()); };
+}
 std::function<bool()> captured() {
   return [] { return image_loaded == 1; };
 }
-void* dialogWindow() { return KuxGetNativeHandle(capture_dialog); }
 Step closeDialog() {
-  return {after(50), [] { cp::postClose(dialogWindow()); }};
+  return {shown(), [] { cp::postClose(dialogWindow()); }};
 }
 
 // File > Capture Image with the steps run while the dialog is open; false
 // when they did not finish in time.
-bool captureImage(std::vector<Step> steps, int seconds = 10) {
+bool captureImage(std::vector<Step> steps, int seconds = winewait::kBoundMs / 1000) {
   script = {};
   script.steps = std::move(steps);
   script.deadline = Clock::now() + std::chrono::seconds(seconds);
@@ -185,7 +192,7 @@ TEST_F(CaptureDialog, DriverListsAndConnections) {
     cp::boxes().clear();
     bool shown = false;
     cp::CaptureStatus status{};
-    const bool finished = captureImage({{after(100), [&] {
+    const bool finished = captureImage({{::shown(), [&] {
                                            shown = cp::isVisible(dialogWindow());
                                            status = cp::captureStatus();
                                          }},
@@ -214,7 +221,7 @@ TEST_F(CaptureDialog, DriverDialogsAndDeviceItemsResizeTheDialog) {
   std::vector<std::string> sizes;
   cp::Size client{};
   ASSERT_TRUE(captureImage({
-      {after(100), [&] { sizes.push_back(canvasSize()); }},
+      {shown(), [&] { sizes.push_back(canvasSize()); }},
       {now(), [] { cp::cancelBoxesTitled({"Video Format"}); }},
       {now(), [] { videoformat_cb(nullptr); }},  // cancelled: nothing changes
       {after(50), [&] { sizes.push_back(canvasSize()); }},
@@ -245,7 +252,7 @@ TEST_F(CaptureDialog, DriverDialogsAndDeviceItemsResizeTheDialog) {
 
 TEST_F(CaptureDialog, DriverErrorsShowInTheErrorBox) {
   openApp("error=The test camera lost its signal.");
-  ASSERT_TRUE(captureImage({{after(300), [] {}}, closeDialog()}));
+  ASSERT_TRUE(captureImage({{[] { return !cp::boxes().empty(); }, [] {}}, closeDialog()}));
   EXPECT_EQ(cp::boxes(), std::vector<std::string>{"Error|The test camera lost its signal."});
 }
 
@@ -268,7 +275,7 @@ TEST_F(CaptureDialog, EveryLayoutCapturesAsPilReadsIt) {
     SCOPED_TRACE(c.format);
     openApp((std::string("size=96x64;format=") + c.format).c_str());
     cp::CaptureStatus armed{};
-    ASSERT_TRUE(captureImage({{after(50), [] { capture_cb(nullptr); }},
+    ASSERT_TRUE(captureImage({{shown(), [] { capture_cb(nullptr); }},
                               {now(), [&] { armed = cp::captureStatus(); }},
                               {captured(), [] {}},
                               closeDialog()}));
@@ -283,11 +290,11 @@ TEST_F(CaptureDialog, EveryLayoutCapturesAsPilReadsIt) {
   }
   // YUY2: no decoder; the frame is refused and the picture stays.
   openApp("size=96x64;format=rgb24");
-  ASSERT_TRUE(captureImage({{after(50), [] { capture_cb(nullptr); }}, {captured(), [] {}}, closeDialog()}));
+  ASSERT_TRUE(captureImage({{shown(), [] { capture_cb(nullptr); }}, {captured(), [] {}}, closeDialog()}));
   const std::string before = displayBytes();
   cp::setPatternSetting("size=96x64;format=yuy2;source=bars");
   cp::resetCaptureState();
-  ASSERT_TRUE(captureImage({{after(50), [] { capture_cb(nullptr); }},
+  ASSERT_TRUE(captureImage({{shown(), [] { capture_cb(nullptr); }},
                             {[] { return !cp::boxes().empty(); }, [] {}},
                             closeDialog()}));
   EXPECT_EQ(cp::boxes(), std::vector<std::string>{"Error|The frame is compressed in a form that cannot be read."});
@@ -301,7 +308,7 @@ TEST_F(CaptureDialog, EveryLayoutCapturesAsPilReadsIt) {
 // damaged frame is called damaged.
 TEST_F(CaptureDialog, RunLengthFramesStartClearedAndDamagedOnesSaySo) {
   openApp("size=96x64;format=rle8");
-  ASSERT_TRUE(captureImage({{after(50), [] { capture_cb(nullptr); }},
+  ASSERT_TRUE(captureImage({{shown(), [] { capture_cb(nullptr); }},
                             {captured(), [] {}},
                             {now(), [] { image_loaded = 0; }},
                             {now(), [] { videoformat_cb(nullptr); }},  // the half size, confirmed
@@ -317,7 +324,7 @@ TEST_F(CaptureDialog, RunLengthFramesStartClearedAndDamagedOnesSaySo) {
 
   cp::boxes().clear();
   openApp("size=96x64;format=rle8;damaged=1");
-  ASSERT_TRUE(captureImage({{after(50), [] { capture_cb(nullptr); }},
+  ASSERT_TRUE(captureImage({{shown(), [] { capture_cb(nullptr); }},
                             {[] { return !cp::boxes().empty(); }, [] {}},
                             closeDialog()}));
   EXPECT_EQ(cp::boxes(), std::vector<std::string>{"Error|The frame is damaged: its compressed pixels cannot be decoded."});
@@ -341,7 +348,7 @@ TEST_F(CaptureDialog, CapturedPictureIsTheLoadedPicture) {
   int handlerAfterFrame = -1, loadedLater = -1;
   const std::string shot = kWork + "/capture_dialog.png";
   ASSERT_TRUE(captureImage({
-      {after(400), [&] { std::system(("import -window root " + shot).c_str()); }},
+      {shown(), [&] { std::system(("import -window root " + shot).c_str()); }},
       {now(), [] { capture_cb(nullptr); capture_cb(nullptr); }},
       {captured(), [&] { handlerAfterFrame = cp::captureStatus().frame_handler; }},
       {now(), [] { image_loaded = 0; }},

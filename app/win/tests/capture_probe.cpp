@@ -100,6 +100,5 @@ void tapKey(int key) {
   input[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, input, sizeof(INPUT));
 }
-void sleep(int milliseconds) { Sleep(DWORD(milliseconds)); }
 
 }  // namespace capture_probe

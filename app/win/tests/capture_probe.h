@@ -44,6 +44,5 @@ bool isVisible(void* window);
 void postClose(void* window);  // as the close box does
 void tapKey(int virtualKey);
 enum Key : int { kF10 = 0x79, kReturn = 0x0D, kRight = 0x27, kDown = 0x28 };
-void sleep(int milliseconds);
 
 }  // namespace capture_probe

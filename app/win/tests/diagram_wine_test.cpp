@@ -81,7 +81,7 @@ class Diagram : public DialogsTest {
     glErrors().clear();
     create_reference_dialog();
     ASSERT_EQ(KuxShow(refpoint_dialog), 0);
-    settle(300);
+    settle("the reference dialog shown");
     canvas = wid(refpoint_canvas);
     ASSERT_NE(canvas, nullptr);
     dlgprobe::Point size = dlgprobe::clientSize(canvas);
@@ -95,7 +95,7 @@ class Diagram : public DialogsTest {
   // A real click (press and release) at the canvas pixel, handled.
   void clickAt(int x, int y) {
     dlgprobe::click(canvas, x, y);
-    settle(60);
+    settle("the click handled");
   }
   // What the canvas shows.
   std::vector<uint8_t> shown(const std::string& png = "") {
@@ -219,7 +219,7 @@ TEST_F(Diagram, OkAddsThePickedLandmarkCancelAndTheCloseBoxAddNothing) {
   auto popup = [] { KuxPopup(refpoint_dialog, KUX_CENTER, KUX_CENTER); };
   const Point2 d = FieldModel.diagram_positions[20];
   runScript({{dialogShown(kTitle), [&] { dlgprobe::click(canvas, int(d.x), int(d.y)); }},
-             {after(150), [&] { dlgprobe::clickCentre(dlgprobe::button(dialog, "Ok")); }}},
+             {dialogShown(kTitle), [&] { dlgprobe::clickCentre(dlgprobe::button(dialog, "Ok")); }}},
             popup);
   ASSERT_EQ(ref_count, 1);
   EXPECT_EQ(ref_world[0].x, FieldModel.landmarks[20].x);

@@ -17,6 +17,7 @@
 #include "app/drawing_port.h"
 #include "app/win/dialogs.h"
 #include "dialogs_probe.h"
+#include "testing/wine_wait.h"
 #include "kux/kux.h"
 #include "kux/kux_driver.h"
 #include "kux/win/kuxwin.h"
@@ -53,6 +54,8 @@ inline void tick() {
   if (s.next >= s.steps.size()) return;
   if (Clock::now() > s.deadline) {
     s.timedOut = true;
+    winewait::report("waited in vain for step " + std::to_string(s.next + 1) + " of " +
+                     std::to_string(s.steps.size()) + " to become ready");
     s.next = s.steps.size();
     closeActiveDialog();
     return;
@@ -65,7 +68,8 @@ inline void tick() {
 }
 
 // Runs the steps from a 40 ms timer; `run` starts the modal dialog.
-inline void runScript(std::vector<Step> steps, const std::function<void()>& run, int seconds = 20) {
+inline void runScript(std::vector<Step> steps, const std::function<void()>& run,
+                      int seconds = winewait::kBoundMs / 1000) {
   Script& s = script();
   s = Script{};
   s.steps = std::move(steps);
@@ -77,24 +81,12 @@ inline void runScript(std::vector<Step> steps, const std::function<void()>& run,
   EXPECT_EQ(s.next, s.steps.size());
 }
 
-// A step's condition: the dialog with the title is on screen (and has been
-// for a moment, so that it painted and takes input).
+// A step's condition: the dialog with the title is on screen, painted and
+// ready for input; after a step, once what it set off has been handled and
+// drawn (the steps tick from a timer, which comes only when no input is
+// queued).
 inline std::function<bool()> dialogShown(const char* title) {
-  auto since = std::make_shared<Clock::time_point>();
-  return [title, since] {
-    if (!dlgprobe::findDialog(title)) return false;
-    if (*since == Clock::time_point{}) *since = Clock::now();
-    return Clock::now() - *since > std::chrono::milliseconds(250);
-  };
-}
-
-// A step's condition: `milliseconds` after the previous step.
-inline std::function<bool()> after(int milliseconds) {
-  auto since = std::make_shared<Clock::time_point>();
-  return [milliseconds, since] {
-    if (*since == Clock::time_point{}) *since = Clock::now();
-    return Clock::now() - *since > std::chrono::milliseconds(milliseconds);
-  };
+  return [title] { return dlgprobe::isReady(dlgprobe::findDialog(title)); };
 }
 
 inline void closeActiveDialog() {
@@ -105,13 +97,10 @@ inline void closeActiveDialog() {
 
 inline void* wid(KuxElement* e) { return const_cast<char*>(KuxGetAttribute(e, "WID")); }
 
-// Handles the queued messages for about `milliseconds`.
-inline void settle(int milliseconds = 150) {
-  for (int t = 0; t < milliseconds; t += 10) {
-    KuxFlush();
-    dlgprobe::sleep(10);
-  }
+// Handles the queued messages until the windows are up to date.
+inline void settle(const std::string& what) {
   KuxFlush();
+  winewait::settle(what);
 }
 
 // What the dialogs asked the drawing table for.

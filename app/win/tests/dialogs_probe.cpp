@@ -224,6 +224,20 @@ void setFocus(void* w) { SetFocus(hwnd(w)); }
 void close(void* w) { PostMessageA(hwnd(w), WM_CLOSE, 0, 0); }
 bool isVisible(void* w) { return w && IsWindowVisible(hwnd(w)); }
 
+namespace {
+BOOL CALLBACK notePaintPending(HWND w, LPARAM pending) {
+  if (GetUpdateRect(w, nullptr, FALSE)) *reinterpret_cast<bool*>(pending) = true;
+  return TRUE;
+}
+}  // namespace
+
+bool isReady(void* w) {
+  if (!isVisible(w) || !IsWindowEnabled(hwnd(w)) || GetForegroundWindow() != hwnd(w)) return false;
+  bool pending = GetUpdateRect(hwnd(w), nullptr, FALSE);
+  EnumChildWindows(hwnd(w), notePaintPending, reinterpret_cast<LPARAM>(&pending));
+  return !pending;
+}
+
 unsigned glError() { return glGetError(); }
 
 std::vector<uint8_t> backPixel(int x, int y) {
@@ -246,6 +260,5 @@ void stopTicker() {
   ticker = nullptr;
 }
 
-void sleep(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 }  // namespace dlgprobe

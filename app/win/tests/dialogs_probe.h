@@ -40,6 +40,8 @@ void setText(void* w, const std::string& text);
 void setFocus(void* w);
 void close(void* w);  // posts WM_CLOSE, as the close box does
 bool isVisible(void* w);
+// Shown, enabled, in front and painted, children included: ready for input.
+bool isReady(void* w);
 
 // glGetError of the current context.
 unsigned glError();
@@ -50,6 +52,5 @@ std::vector<uint8_t> backPixel(int x, int y);
 // loop runs (modal popups included), until stopTicker.
 void startTicker(int milliseconds, void (*tick)());
 void stopTicker();
-void sleep(int milliseconds);
 
 }  // namespace dlgprobe

@@ -69,7 +69,7 @@ void answerColor(std::vector<std::string> rgb, int (*command)(KuxElement*)) {
                        keepPicture(kColorTitle);
                      }});
     // Leaving the field for the button takes the typed colour.
-    steps.push_back({after(100), [] { clickButton(kColorTitle, "Ok"); }});
+    steps.push_back({dialogShown(kColorTitle), [] { clickButton(kColorTitle, "Ok"); }});
   }
   runScript(steps, [command] { EXPECT_EQ(command(nullptr), KUX_DEFAULT); });
 }
@@ -104,7 +104,7 @@ TEST_F(Dialogs, TeamColourCancelChangesAndRedrawsNothing) {
 TEST_F(Dialogs, NewTeamColourRedrawsTheViewsThatShowIt) {
   // Object points hidden: no main view, but the open 3D window.
   KuxShow(scene_dialog);
-  settle(100);
+  settle("the 3D window shown");
   answerColor({"10", "20", "30"}, cortimeb_cb);
   EXPECT_EQ(team_colors[1][0], 10);
   EXPECT_EQ(team_colors[1][1], 20);
@@ -115,7 +115,7 @@ TEST_F(Dialogs, NewTeamColourRedrawsTheViewsThatShowIt) {
   drawLog().clear();
   show_object_points = 1;
   KuxShow(stereo_dialog);
-  settle(100);
+  settle("the stereo window shown");
   answerColor({"200", "100", "50"}, cortimea_cb);
   EXPECT_EQ(team_colors[0][0], 200);
   EXPECT_EQ(team_colors[0][1], 100);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/wine_wait.h"
 #include "app/picture_input.h"
 #include "app/win/main_view.h"
 #include "field/tests/pitch_renderer.h"
@@ -37,7 +38,7 @@ TEST_F(ShellApp, FoundPointsShowAtOnce) {
   image_loaded = 1;
   show_reference_points = 1;
   redraw_main_view();
-  shell_probe::settle(50);
+  winewait::settle("the main view drawn");
   const shell_probe::Rect area = shell_probe::screenRect(wid(main_canvas));
   ASSERT_EQ(area.width, 320);
   ASSERT_EQ(area.height, 240);
@@ -48,7 +49,7 @@ TEST_F(ShellApp, FoundPointsShowAtOnce) {
   ASSERT_FALSE(bar[1].children.empty());
   ASSERT_EQ(bar[1].children[0].label, "Find Reference Points");
   shell_probe::command(wid(main_dialog), bar[1].children[0].id);
-  shell_probe::settle(50);
+  winewait::settle("the found points drawn");
   const std::vector<unsigned char> after = shell_probe::grabScreen(area);
   shell_probe::saveScreen(area, TELVANO_TEST_WORK_DIR "/found_points.png");
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/wine_wait.h"
 #include "app/interaction.h"
 #include "app/picture_input.h"
 #include "dialogs_fixture.h"
@@ -125,7 +126,7 @@ void drawFrames(const std::string& manifest, bool withCamera) {
   for (int n = 1; n <= kFrames; ++n) {
     const std::vector<Click> clicks = readClicks(framePath(n, "txt"));
     loadFrame(n, clicks);
-    shell_probe::settle(20);
+    winewait::settle("frame " + std::to_string(n) + " drawn");
     const shell_probe::Rect canvas = shell_probe::screenRect(wid(main_canvas));
     ASSERT_EQ(canvas.width, image_width);
     ASSERT_EQ(canvas.height, image_height);
@@ -190,7 +191,7 @@ TEST_F(ShellApp, ObjectPointsWithoutACameraAreCrossesInTheirColoursAtTheClicks) 
   clear_object_points();
   for (const Placed& p : placed) p.add(p.x, p.y);
   show_object_points = 1;
-  shell_probe::settle(20);
+  winewait::settle("the object points placed");
   redraw_main_view();
   const std::string manifest = TELVANO_TEST_WORK_DIR "/markers.txt";
   {
@@ -272,7 +273,6 @@ void measureOnScreen(const MeasureRun& run, std::ostream& list) {
   ASSERT_NE(item, bar[3].children.end()) << run.entry;
   shell_probe::command(wid(main_dialog), item->id);
 
-  const auto started = dlgtest::Clock::now();
   const auto boxShown = dlgtest::dialogShown(run.title);
   dlgtest::runScript(
       {{[] { return true; }, [&] { clickAt(run.first); }},
@@ -289,13 +289,11 @@ void measureOnScreen(const MeasureRun& run, std::ostream& list) {
         }}},
       [&] {
         // The clicks and the box run from this loop; the measure ends with the mode.
-        while ((dlgtest::script().next < 3 || InteractionMode != kModeNone) &&
-               dlgtest::Clock::now() - started < std::chrono::seconds(20))
-          shell_probe::settle(10);
+        winewait::until("the measure's clicks, its box answered and the mode ended",
+                        [] { return dlgtest::script().next >= 3 && InteractionMode == kModeNone; });
       });
   EXPECT_EQ(InteractionMode, kModeNone);
-  while (!screenChanged(nullptr) && dlgtest::Clock::now() - started < std::chrono::seconds(20))
-    shell_probe::settle(10);
+  winewait::until("the main view redrawn without the box", [&] { return screenChanged(nullptr); });
   record("closed", 0, "0,0,0,0");
 }
 
@@ -307,13 +305,12 @@ TEST_F(ShellApp, MeasureOverlaysFollowTheCameraAndGoWithTheirMessage) {
     const std::vector<uint8_t> now = dlgprobe::grabClient(wid(main_canvas));
     return !now.empty() && std::all_of(now.begin(), now.end(), [](uint8_t v) { return v == 255; });
   };
-  const auto started = dlgtest::Clock::now();
-  while (!white() && dlgtest::Clock::now() - started < std::chrono::seconds(10)) shell_probe::settle(10);
+  winewait::until("the canvas white", white);
   const std::vector<Click> clicks = readClicks(framePath(1, "txt"));
   loadFrame(1, clicks);
   ASSERT_TRUE(update_camera());
   redraw_main_view();
-  while (white() && dlgtest::Clock::now() - started < std::chrono::seconds(20)) shell_probe::settle(10);
+  winewait::until("the picture on the canvas", [&] { return !white(); });
   const MeasureRun runs[] = {
       {"Offline Verification", "Distence of two paralel lines", "offside", {300, 260}, {700, 320}},
       {"Distance Between Two Points", "Distence of two points", "distance", {420, 300}, {900, 200}},

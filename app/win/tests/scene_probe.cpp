@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "testing/wine_wait.h"
+
 namespace sceneprobe {
 
 namespace {
@@ -100,23 +102,10 @@ void clientSize(void* window, int* width, int* height) {
 
 bool isVisible(void* window) { return IsWindowVisible(hwnd(window)); }
 
-void settle(int milliseconds) {
-  MSG m;
-  auto pump = [&] {
-    for (int i = 0; i < 10000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-  };
-  pump();
-  GdiFlush();
-  Sleep(DWORD(milliseconds));
-  pump();
-}
-
 namespace {
 
 MessageBoxSeen* awaited;
+winewait::Awaited box;
 
 BOOL CALLBACK readBox(HWND w, LPARAM) {
   char name[16] = "";
@@ -135,16 +124,19 @@ BOOL CALLBACK readBox(HWND w, LPARAM) {
 void CALLBACK lookForBox(HWND, UINT, UINT_PTR id, DWORD) {
   if (!awaited) return;
   EnumThreadWindows(GetCurrentThreadId(), readBox, 0);
-  if (awaited->seen) {
-    KillTimer(nullptr, id);
-    awaited = nullptr;
+  if (!awaited->seen) {
+    box.missing();
+    return;
   }
+  KillTimer(nullptr, id);
+  awaited = nullptr;
 }
 
 }  // namespace
 
 void answerMessageBox(MessageBoxSeen* seen) {
   awaited = seen;
+  box.start("a message box");
   SetTimer(nullptr, 0, 50, lookForBox);
 }
 

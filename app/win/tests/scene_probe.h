@@ -33,8 +33,6 @@ std::vector<uint8_t> backBuffer(int width, int height);
 // Client size.
 void clientSize(void* window, int* width, int* height);
 bool isVisible(void* window);
-// Handles the queued messages, waits, handles them again.
-void settle(int milliseconds);
 
 // The next message box is read and closed with OK from a thread timer.
 struct MessageBoxSeen {

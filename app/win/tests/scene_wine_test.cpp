@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "testing/wine_wait.h"
 #include "app/results_file.h"
 #include "app/vrml_export.h"
 #include "scene_fixture.h"
@@ -125,11 +126,11 @@ TEST_F(SceneTest, SnapshotEqualsTheWindowsPicture) {
   set_ball_point(int(ref_image[4].x), int(ref_image[4].y));
   set_referee_point(int(ref_image[5].x) + 20, int(ref_image[5].y));
   gerarmod_cb(scene_dialog);
-  sceneprobe::settle(100);  // the drawable follows the canvas's new size
+  winewait::settle("the 3D canvas at its new size");  // the drawable follows it
   ASSERT_TRUE(save_view_bmp(workPath("snapshot.bmp")));
   EXPECT_EQ(sceneprobe::glErrors(), std::vector<unsigned>{});
 
-  sceneprobe::settle(100);
+  winewait::settle("the 3D window painted");
   const std::vector<uint8_t> window = shell_probe::grabScreen(shell_probe::screenRect(wid(scene_canvas)));
   const std::string decode = "convert " + workPath("snapshot.bmp") + " -depth 8 rgb:" +
                              workPath("snapshot.rgb") + " && convert " + workPath("snapshot.bmp") +
@@ -151,7 +152,7 @@ TEST_F(SceneTest, SnapshotEqualsTheWindowsPicture) {
 TEST_F(SceneTest, FiguresThroughTheCameraStandOnTheirPixels) {
   ASSERT_GE(scenetest::loadBroadcastFrame("frame05"), 6);
   gerarmod_cb(scene_dialog);
-  sceneprobe::settle(100);
+  winewait::settle("the 3D window shown");
   const int u = 640, v = 200;
   add_team_a_point(u, v);
   KuxGLMakeCurrent(scene_canvas);
@@ -203,7 +204,7 @@ TEST_F(SceneTest, MissingPicturesLeaveTheGroundAndBoardsPlain) {
   std::filesystem::remove("placas.bmp");
   ASSERT_GE(scenetest::loadBroadcastFrame("frame05"), 6);
   gerarmod_cb(scene_dialog);
-  sceneprobe::settle(100);
+  winewait::settle("the 3D window shown");
   ASSERT_EQ(scene_window.textures_made, 1);
   ASSERT_NE(scene_window.grass, nullptr);
   EXPECT_FALSE(scene_window.grass->made());

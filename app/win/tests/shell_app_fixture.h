@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/wine_wait.h"
 #include "app/app_state.h"
 #include "app/win/windows.h"
 #include "kux/kux.h"
@@ -20,7 +21,7 @@ class ShellApp : public ::testing::Test {
     shell_probe::setEnvironment("TELVANO_TEST_CAPTURE", "drivers=1");
     ASSERT_TRUE(open_application());
     KuxShow(main_dialog);
-    shell_probe::settle(100);
+    winewait::settle("the main window shown");
   }
   static void TearDownTestSuite() { close_application(); }
 };

@@ -41,8 +41,8 @@ std::string importCommand(Rect a, const char* output) {
 struct Watch {
   std::string title, png;
   SeenWindow* seen;
-  bool shownBefore;
 } watch;
+winewait::Awaited watched;
 
 BOOL CALLBACK noteChild(HWND child, LPARAM) {
   char text[256] = "";
@@ -53,12 +53,13 @@ BOOL CALLBACK noteChild(HWND child, LPARAM) {
 
 void CALLBACK closeWhenShownTimer(HWND, UINT, UINT_PTR id, DWORD) {
   HWND w = FindWindowA(nullptr, watch.title.c_str());
-  if (!w || !IsWindowVisible(w)) return;
-  if (!watch.shownBefore) {  // painted by the next tick
-    watch.shownBefore = true;
+  if (!w || !IsWindowVisible(w)) {
+    watched.missing();
     return;
   }
   KillTimer(nullptr, id);
+  RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);  // painted for the screenshot
+  GdiFlush();
   RECT r{};
   GetWindowRect(w, &r);
   watch.seen->found = true;
@@ -71,7 +72,8 @@ void CALLBACK closeWhenShownTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 void closeWhenShown(const char* title, const std::string& png, SeenWindow* seen) {
-  watch = {title, png, seen, false};
+  watch = {title, png, seen};
+  watched.start("the window \"" + watch.title + "\" shown");
   SetTimer(nullptr, 0, 100, closeWhenShownTimer);
 }
 
@@ -136,20 +138,6 @@ std::string windowText(void* window) {
 }
 
 void setEnvironment(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
-
-void settle(int milliseconds) {
-  MSG message;
-  auto pump = [&] {
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-  };
-  pump();
-  GdiFlush();
-  Sleep(DWORD(milliseconds));
-  pump();
-}
 
 std::vector<unsigned char> readBackBuffer(int width, int height) {
   std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);

@@ -52,8 +52,6 @@ bool joinThread(void* thread);
 // The process's Windows environment (what GetEnvironmentVariable reads).
 void setEnvironment(const char* name, const char* value);
 
-// Handles the queued messages, waits, handles them again.
-void settle(int milliseconds);
 // The current context's back buffer, width x height RGB, bottom row first.
 std::vector<unsigned char> readBackBuffer(int width, int height);
 unsigned long windowStyle(void* window);

@@ -3,6 +3,7 @@
 // from a mono context, against numpy's frustum and look-at.
 #include <cstdlib>
 
+#include "testing/wine_wait.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST_F(SceneTest, WithoutAStereoVisualStereoShowsTheErrorAndDrawsNothing) {
 TEST_F(SceneTest, EyeMatricesAreNumpysFrustumAndLookAtWithEyesApart) {
   ASSERT_GE(scenetest::loadBroadcastFrame("frame07"), 6);
   gerarmod_cb(scene_dialog);  // a mono context of the picture's size, with the camera
-  sceneprobe::settle(50);
+  winewait::settle("the 3D window shown");
   KuxGLMakeCurrent(scene_canvas);
   init_stereo_gl();
   scenetest::writePose(workPath("stereo.pose"));

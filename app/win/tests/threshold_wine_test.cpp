@@ -105,7 +105,7 @@ TEST_F(Threshold, PreviewFollowsDragTypedValuesAndFindThenOkKeepsIt) {
           // value under the pointer. (Under the toolkit's Windows driver the
           // valuator is mapped without the resize that gives it its drawing
           // canvas, so it takes no real mouse input yet.)
-          {after(50),
+          {dialogShown("Laplacian of Gaussian"),
            [] {
              const char* name = KuxGetAttribute(log_valuator, "MOUSEMOVE_CB");
              ASSERT_NE(name, nullptr);
@@ -114,7 +114,7 @@ TEST_F(Threshold, PreviewFollowsDragTypedValuesAndFindThenOkKeepsIt) {
              EXPECT_EQ(move(log_valuator, 37.8), KUX_DEFAULT);
              KuxStoreAttribute(log_valuator, "VALUE", "37.8");
            }},
-          {after(200),
+          {dialogShown("Laplacian of Gaussian"),
            [&] {
              dragged = int(std::atof(value(log_valuator).c_str()));
              EXPECT_NE(dragged, 20);
@@ -126,7 +126,7 @@ TEST_F(Threshold, PreviewFollowsDragTypedValuesAndFindThenOkKeepsIt) {
              dlgprobe::setText(wid(log_value_text), "abc");
              press("ok_valor_cb");
            }},
-          {after(200),
+          {dialogShown("Laplacian of Gaussian"),
            [this] {
              EXPECT_EQ(working_threshold, 0);
              expectPreview(0, "threshold_preview_0.png");
@@ -134,14 +134,14 @@ TEST_F(Threshold, PreviewFollowsDragTypedValuesAndFindThenOkKeepsIt) {
              dlgprobe::setText(wid(log_value_text), "99999999999");
              press("ok_valor_cb");
            }},
-          {after(200),
+          {dialogShown("Laplacian of Gaussian"),
            [this] {
              EXPECT_EQ(working_threshold, INT_MAX - 15);
              EXPECT_EQ(std::atof(value(log_valuator).c_str()), double(kShownThresholdMax));
              expectPreview(INT_MAX - 15);
              press("find_valor_cb");
            }},
-          {after(300),
+          {dialogShown("Laplacian of Gaussian"),
            [this] {
              const int found = std::atoi(value(log_value_text).c_str());
              EXPECT_GT(found, 0);
@@ -167,7 +167,7 @@ TEST_F(Threshold, CancelaKeepsTheThresholdAndReopeningShowsIt) {
              dlgprobe::setText(wid(log_value_text), "7");
              press("ok_valor_cb");
            }},
-          {after(200),
+          {dialogShown("Laplacian of Gaussian"),
            [] {
              EXPECT_EQ(working_threshold, 112);
              press("cancela_laplac_param_cb");

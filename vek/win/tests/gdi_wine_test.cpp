@@ -15,6 +15,7 @@
 #include "kux/kux.h"
 #include "kux/kux_private.h"
 #include "kux/win/kuxwin.h"
+#include "testing/wine_wait.h"
 #include "vek/vek.h"
 #include "vek/vek_text.h"
 #include "vek/win/vekwin.h"
@@ -613,12 +614,17 @@ TEST_F(VekwinCrossDriver, DoubleBufferedPictureEqualsTheScreenshot) {
   int x, y, cw, ch;
   vekprobe::clientOrigin(window, &x, &y);
   vekprobe::clientSize(window, &cw, &ch);
-  vekprobe::sync();
   std::string cmd = "import -window root -crop " + std::to_string(W) + "x" + std::to_string(H) +
                     "+" + std::to_string(x) + "+" + std::to_string(y + ch - H) +
                     " +repage shot.ppm";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(compareAe("buffer.ppm", "shot.ppm"), 0);
+  // Wine hands the window's pixels to X when it gets round to it: a busy
+  // machine shows them late.
+  long differing = -1;
+  winewait::until("the screen to show the double buffer", [&] {
+    differing = std::system(cmd.c_str()) == 0 ? compareAe("buffer.ppm", "shot.ppm") : -1;
+    return differing == 0;
+  });
+  EXPECT_EQ(differing, 0);
   vekActivate(memory);
 }
 

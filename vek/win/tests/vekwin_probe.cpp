@@ -1,6 +1,7 @@
 // Winelib side of the Wine tests' read-back.
 #include "vekwin_probe.h"
 
+#include "testing/wine_wait.h"
 #include "vek/win/vekwin_private.h"
 
 namespace vekprobe {
@@ -14,10 +15,14 @@ struct DialogAnswer {
   std::string face;
   int style;
 } answer;
+winewait::Awaited fontDialog;
 
 void CALLBACK answerTimer(HWND, UINT, UINT_PTR id, DWORD) {
   HWND dialog = FindWindowA("#32770", nullptr);
-  if (!dialog) return;
+  if (!dialog || !IsWindowVisible(dialog) || !GetDlgItem(dialog, 0x470)) {  // filled once shown
+    fontDialog.missing();
+    return;
+  }
   KillTimer(nullptr, id);
   if (answer.ok && !answer.face.empty()) {
     HWND faces = GetDlgItem(dialog, 0x470);
@@ -129,6 +134,7 @@ void resizeWindow(void* window, int w, int hgt) {
 
 void answerFontDialog(bool ok, const char* face, int styleIndex) {
   answer = {ok, face ? face : "", styleIndex};
+  fontDialog.start("the font dialog, shown with its face list");
   SetTimer(nullptr, 0, 50, answerTimer);
 }
 
@@ -158,12 +164,6 @@ void clientSize(void* window, int* w, int* h) {
   *h = r.bottom;
 }
 
-void sync() {
-  GdiFlush();
-  pump();
-  Sleep(100);
-  pump();
-}
 void setFontsValue(const char* bytes, int length) {
   HKEY key;
   RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",

@@ -50,7 +50,6 @@ void pump();
 int clipPolyCount();
 bool patternKept();  // whether the driver keeps the pattern bitmap to tile itself
 void clientSize(void* window, int* w, int* h);
-void sync();  // GDI flushed and the X server caught up
 // Sets the current user's "Fonts" shell folder to the bytes given (no NUL
 // added); a null value deletes it.
 void setFontsValue(const char* bytes, int length);
