@@ -18,6 +18,7 @@
 #include "kux/win/kuxwin.h"
 #include "kuxctl/getcolor.h"
 #include "kuxctl/valuator.h"
+#include "testing/wine_wait.h"
 #include "vek_test_contexts.h"
 #include "win_input.h"
 #include "win_probe.h"
@@ -164,7 +165,7 @@ TEST_F(KuxctlWine, ValuatorDraggedByTheMouseReportsAndDrawsAsHeadless) {
   KuxElement* v;
   KuxElement* dialog = valuatorDialog(&v);
   ASSERT_EQ(KuxShowXY(dialog, 100, 100), 0);
-  probe::settle(100);
+  winewait::settle("the valuator dialog shown");
   void* w = wid(v);
   ASSERT_EQ(probe::clientRect(w).width(), kValW);
   ASSERT_EQ(probe::clientRect(w).height(), kValH);
@@ -172,7 +173,7 @@ TEST_F(KuxctlWine, ValuatorDraggedByTheMouseReportsAndDrawsAsHeadless) {
   moves.clear(), presses.clear(), releases.clear();
   input::moveTo(w, 0, 9);
   input::press(input::Left);
-  probe::settle(20);
+  winewait::until("the press reported", [] { return !presses.empty(); });
   EXPECT_EQ(presses, std::vector<double>{0});
   // Taking the capture reports a move where the press was.
   for (double v : moves) EXPECT_EQ(v, 0);
@@ -182,14 +183,11 @@ TEST_F(KuxctlWine, ValuatorDraggedByTheMouseReportsAndDrawsAsHeadless) {
   for (int x = 1; x <= 100; ++x) {
     input::moveTo(w, x, 9);
     expectedMoves.push_back(x <= 14 ? 0 : x >= 66 ? 1 : (x - 14) / 52.0);
-    for (int wait = 0; wait < 100 && moves.size() < expectedMoves.size(); ++wait) {
-      probe::pump();
-      if (moves.size() < expectedMoves.size()) input::sleep(2);
-    }
-    if (moves.size() < expectedMoves.size()) moves.push_back(-1);  // none reported at this x
+    winewait::until("the move to x " + std::to_string(x) + " reported",
+                    [&] { return moves.size() >= expectedMoves.size(); });
   }
   input::release(input::Left);
-  probe::settle(50);
+  winewait::until("the release reported", [] { return !releases.empty(); });
   ASSERT_EQ(moves.size(), expectedMoves.size());
   for (size_t i = 0; i < moves.size(); ++i) EXPECT_DOUBLE_EQ(moves[i], expectedMoves[i]) << "x " << i + 1;
   EXPECT_EQ(releases, std::vector<double>{1});
@@ -201,7 +199,7 @@ TEST_F(KuxctlWine, ValuatorDraggedByTheMouseReportsAndDrawsAsHeadless) {
   } cases[] = {{"1", expected[0]}, {"0.5", expected[1]}};
   for (const Case& c : cases) {
     KuxSetAttribute(v, "VALUE", c.value);
-    probe::settle(50);
+    winewait::settle(std::string("the valuator repainted at ") + c.value);
     Picture screen = grab(w, std::string("valuator-") + c.value);
     ASSERT_EQ(screen.width, kValW);
     ASSERT_EQ(screen.height, kValH);

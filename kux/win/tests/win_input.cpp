@@ -223,6 +223,4 @@ void setClipboard(const std::string& text) {
   CloseClipboard();
 }
 
-void sleep(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
-
 }  // namespace input

@@ -67,6 +67,5 @@ void* findWindow(const char* className, const char* title);
 // Sends a command key to the window's edit: cut (WM_CUT) or paste.
 void cut(void* edit);
 void setClipboard(const std::string& text);
-void sleep(int milliseconds);
 
 }  // namespace input

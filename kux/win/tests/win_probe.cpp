@@ -211,13 +211,6 @@ Rgb systemColor(int index) {
   return {GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 
-void settle(int milliseconds) {
-  pump();
-  GdiFlush();
-  Sleep(static_cast<DWORD>(milliseconds));
-  pump();
-}
-
 void* bigIcon(void* w) { return reinterpret_cast<void*>(SendMessageA(hwnd(w), WM_GETICON, ICON_BIG, 0)); }
 
 namespace {

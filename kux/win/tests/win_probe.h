@@ -107,8 +107,6 @@ struct Rgb {
   int red, green, blue;
 };
 Rgb systemColor(int index);  // GetSysColor
-// Handles the queued messages, lets the display catch up, handles them again.
-void settle(int milliseconds);
 // Posts WM_QUIT from a thread timer after the delay (ends a waiting loop).
 void quitAfter(int milliseconds);
 // COM on this thread: CoInitializeEx in the single- or multithreaded
