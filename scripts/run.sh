@@ -7,8 +7,8 @@
 # display of its own: without one it builds, says so and fails.
 #
 # The program runs in the working folder build/run, which holds the texture
-# pictures of the 3D scene; files saved under the default names (a picture's
-# .cen, .ref, .obj, .res and .wrl) land there. Wine uses the private prefix
+# pictures of the 3D scene and a scene saved after Load Image (the README says
+# where each file goes). Wine uses the private prefix
 # build/run-wineprefix, made at the first start without asking anything.
 #
 # Settings: TELVANO_BUILD (build folder), TELVANO_WORK (working folder),
@@ -48,7 +48,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers to ask about
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Making the Wine prefix $WINEPREFIX (once, about 20 seconds; longer on a busy machine)" >&2
+  echo "Making the Wine prefix $WINEPREFIX (once: about 15 seconds, up to a minute on a busy machine)" >&2
   "$WINELOADER" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
 fi
