@@ -32,6 +32,8 @@ Script script;
 int runScript() {
   if (Clock::now() > script.deadline) {
     script.timedOut = true;
+    // The screen as it was when the step's state never came, not after the popup ended.
+    winewait::report("step " + std::to_string(script.next + 1) + " of the popup's script to be ready or to act");
     return KUX_CLOSE;  // ends the innermost loop rather than hanging the test
   }
   if (script.next < script.steps.size() && script.steps[script.next].ready()) script.steps[script.next++].act();
