@@ -105,8 +105,14 @@ TEST_F(KuxwinModal, CloseFromAPoppedUpDialogClosesOnlyThatOne) {
   startScript({
       {shown(&outer), [] { clickCentre(openInner); }},
       {shown(&inner), [] { clickCentre(closeInner); }},
-      {[] { return innerHiddenAfter; }, [] {}},
-      {shown(&outer), [] { clickCentre(closeOuter); }},
+      // Not "in front": without a window manager the X focus may fall to the
+      // root when the inner window goes, and Wine then leaves the desktop in
+      // front until a click; the click below activates the outer dialog.
+      {[] {
+         return innerHiddenAfter && probe::isVisible(outer->nativeHandle) &&
+                probe::isEnabled(outer->nativeHandle);
+       },
+       [] { clickCentre(closeOuter); }},
   });
   EXPECT_EQ(KuxPopup(outer, 100, 100), 0);
   stopScript();
