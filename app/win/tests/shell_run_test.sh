@@ -32,6 +32,9 @@ TELVANO_WINE_SCREEN=1280x1024x24 TELVANO_REPORT_DIR="$work" sh "$root/scripts/wi
   if ! TELVANO_WAIT_S=300 answer_capture_error || ! focused_window Telvano >/dev/null; then
     echo "no Telvano window with the focus"
     kill $run
+    # A hung Wine of the run prefix would carry over to the next run.
+    WINEPREFIX="${TELVANO_WINEPREFIX:-${TELVANO_BUILD:-$0/build}/run-wineprefix}" \
+      "$(command -v wineserver || echo /usr/lib/wine/wineserver64)" -k
     exit 1
   fi
   xdotool key alt+F4
