@@ -8,7 +8,6 @@
 
 #include <strings.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -148,17 +147,13 @@ BOOL CALLBACK answerWindow(HWND w, LPARAM) {
   return TRUE;
 }
 
-std::chrono::steady_clock::time_point deadline;
+winewait::Awaited dialog;
 
 void CALLBACK answerTick(HWND, UINT, UINT_PTR, DWORD) {
   if (!script || static_cast<int>(GetTickCount() - started) < script->waitMilliseconds) return;
   EnumThreadWindows(GetCurrentThreadId(), script->clickButton ? clickWindow : answerWindow, 0);
   if (answered && !IsWindow(answered)) script->done = true;
-  if (!answered && std::chrono::steady_clock::now() > deadline) {
-    winewait::report("waited in vain for a dialog ready for " +
-                     (script->clickButton ? "a click on \"" + script->name + "\"" : std::string("its answer")));
-    deadline = std::chrono::steady_clock::time_point::max();  // once
-  }
+  if (!answered) dialog.missing();
 }
 
 }  // namespace
@@ -168,7 +163,8 @@ void answerDialog(DialogScript* s) {
   script = s;
   answered = nullptr;
   started = GetTickCount();
-  deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(winewait::kBoundMs);
+  dialog.start("a dialog ready for " +
+               (s->clickButton ? "a click on \"" + s->name + "\"" : std::string("its answer")));
   timer = SetTimer(nullptr, 0, 150, answerTick);  // polls for the dialog's state
 }
 
