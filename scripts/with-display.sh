@@ -23,7 +23,10 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Xvfb writes its display number to descriptor 3 once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$state/display" >/dev/null 2>&1 &
+# -noreset: by default the server resets when its last client leaves, and a
+# client connecting during that reset is refused (a polling xdotool leaving
+# just as Wine's desktop process connects left Wine without a display).
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$state/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 # A busy machine may take seconds; Xvfb either answers or ends.
 until grep -q '^[0-9]' "$state/display" 2>/dev/null; do

@@ -21,8 +21,8 @@ fi
 
 # On a virtual display of its own (scripts/with-display.sh picks its number
 # without a race). Output to a file: Wine's services inherit it and outlive
-# the script's pipe.
-TELVANO_WINE_SCREEN=1280x1024x24 TELVANO_REPORT_DIR="$work" sh "$root/scripts/with-display.sh" sh -c '
+# the script's pipe. Wine's error messages go there too, for a failed start.
+WINEDEBUG=fixme-all TELVANO_WINE_SCREEN=1280x1024x24 TELVANO_REPORT_DIR="$work" sh "$root/scripts/with-display.sh" sh -c '
   . "$TELVANO_TESTING_DIR/wine_wait.sh"
   . "$0/app/win/tests/shell_steps.sh"
   sh "$0/scripts/run.sh" >"$1" 2>&1 &
@@ -30,7 +30,8 @@ TELVANO_WINE_SCREEN=1280x1024x24 TELVANO_REPORT_DIR="$work" sh "$root/scripts/wi
   # The first start makes the prefix; no capture driver here: the start
   # shows that in a box first.
   if ! TELVANO_WAIT_S=300 answer_capture_error || ! focused_window Telvano >/dev/null; then
-    echo "no Telvano window with the focus"
+    echo "no Telvano window with the focus; Wine processes:"
+    ps -eo pid,stat,etime,wchan:24,args | grep -E "[w]ine|[.]exe"
     kill $run
     # A hung Wine of the run prefix would carry over to the next run.
     WINEPREFIX="${TELVANO_WINEPREFIX:-${TELVANO_BUILD:-$0/build}/run-wineprefix}" \
