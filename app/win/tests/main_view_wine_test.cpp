@@ -150,8 +150,7 @@ TEST_F(ShellApp, ReferenceMarkersCentreOnTheClicksOfEveryBroadcastFrame) {
   show_reference_points = 0;
   const std::string out = runCheck("crosses", manifest);
   printf("%s", out.c_str());
-  EXPECT_GE(lastValue(out, "worst"), 0.0) << out;
-  EXPECT_LE(lastValue(out, "worst"), 1.0) << out;
+  expectBetween(out, "worst", 0.0, 1.0);
   EXPECT_GE(lastValue(out, "stray"), 0.0) << out;
   EXPECT_LT(lastValue(out, "stray"), 0.001) << out;
 }
@@ -167,8 +166,7 @@ TEST_F(ShellApp, FieldLinesPassWithinTwoPixelsOfEveryGroundLandmarkInView) {
   const std::string out = runCheck("lines", manifest);
   printf("%s", out.c_str());
   EXPECT_GE(lastValue(out, "fewest"), 4.0) << out;
-  EXPECT_GE(lastValue(out, "worst"), 0.0) << out;
-  EXPECT_LE(lastValue(out, "worst"), 2.0) << out;
+  expectBetween(out, "worst", 0.0, 2.0);
 }
 
 // Object points while fewer than six reference points give no camera: an

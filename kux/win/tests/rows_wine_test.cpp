@@ -6,7 +6,7 @@
 
 #include "kuxwin_fixture.h"
 #include "gl_probe.h"
-#include "rows_probe.h"
+#include "win_probe.h"
 #include "win_input.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "dib_probe.h"
 #include "kux/kux.h"
 #include "kux/kux_private.h"
 #include "kux/win/kuxwin.h"
