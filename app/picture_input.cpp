@@ -52,8 +52,8 @@ bool load_image_file(const std::string& path, LoadedPicture* out, std::string* p
     // One block, so the library reads straight into it; left unfilled, so
     // memory is taken only as the rows arrive.
     auto block = std::make_unique_for_overwrite<uint8_t[]>(size_t(pixels) * 3);
-    const uint8_t* const planes[3] = {block.get(), block.get() + pixels, block.get() + 2 * pixels};
-    error = zmLoadImageRgb(host.c_str(), block.get(), block.get() + pixels, block.get() + 2 * pixels);
+    uint8_t* const planes[3] = {block.get(), block.get() + pixels, block.get() + 2 * pixels};
+    error = zmLoadImageRgb(host.c_str(), planes[0], planes[1], planes[2]);
     if (error != ZM_ERR_NONE) {
       *problem = zmErrorText(error);
       return false;

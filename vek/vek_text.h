@@ -24,14 +24,17 @@ struct VekGlyphCacheKill {
 };
 using VekGlyphCachePtr = std::unique_ptr<VekGlyphCache, VekGlyphCacheKill>;
 
-struct VekGlyphCache {
+// One rendered face: its glyphs, its metrics and what it was rendered for.
+struct VekFace {
   VekGlyph glyphs[256];
   int noFace;  // 1 until a face has been loaded
   int height, maxWidth, descent, ascent;
-  // The font file, size and resolution the glyphs were rendered for, and the
-  // last few faces rendered before, most recent first: text that changes
-  // size back and forth renders each size once.
-  std::string key;
+  std::string key;  // the font file, size and resolution
+};
+
+// The face in use, and the last few faces rendered before, most recent
+// first: text that changes size back and forth renders each size once.
+struct VekGlyphCache : VekFace {
   std::vector<VekGlyphCachePtr> recent;
 };
 
@@ -43,12 +46,12 @@ void vekTrueTypeCacheKill(VekGlyphCache* cache);
 void vekTrueTypeBlendGlyph(int gw, int gh, const unsigned char* bitmap, int x, int y, int iw,
                            int ih, unsigned char* red, unsigned char* green, unsigned char* blue);
 
+// The paths a font file is looked for under, in order.
+std::vector<std::string> vekTrueTypeCandidates(const std::string& name);
 // Loads the face of a font file (tried as named, in the library directory,
 // then in the system fonts folder) at `size` points for xRes, yRes pixels per
 // mm into the cache; a file that cannot be found or loaded leaves the cache
 // as it was.
-// The paths a font file is looked for under, in order.
-std::vector<std::string> vekTrueTypeCandidates(const std::string& name);
 void vekTrueTypeOpen(VekGlyphCache* cache, const char* file, int size, double xRes, double yRes);
 // Renders codes 0..255 of a face at its size into the cache; 0 (cache
 // untouched) when the face lacks the header tables.

@@ -215,17 +215,7 @@ int vekTrueTypeFillCache(VekGlyphCache* cache, FT_Face face, FT_Size size) {
 
 namespace {
 
-void swapFaces(VekGlyphCache* a, VekGlyphCache* b) {
-  std::swap(a->glyphs, b->glyphs);
-  std::swap(a->noFace, b->noFace);
-  std::swap(a->height, b->height);
-  std::swap(a->maxWidth, b->maxWidth);
-  std::swap(a->descent, b->descent);
-  std::swap(a->ascent, b->ascent);
-  std::swap(a->key, b->key);
-}
-
-long long bitmapBytes(const VekGlyphCache& face) {
+long long bitmapBytes(const VekFace& face) {
   long long bytes = 0;
   for (const VekGlyph& g : face.glyphs) bytes += g.capacity;
   return bytes;
@@ -283,7 +273,7 @@ void vekTrueTypeOpen(VekGlyphCache* cache, const char* file, int size, double xR
     if (!face) return;
     face->key = std::move(key);
   }
-  swapFaces(cache, face.get());
+  std::swap<VekFace>(*cache, *face);
   if (!face->noFace) keepRecent(cache, std::move(face));
 }
 

@@ -12,7 +12,7 @@ KuxElement* menuIds[KUXW_MENU_ID_COUNT];
 
 std::string kuxwMenuLabel(const char* title, const char* keyName) {
   std::string label = title ? title : "";
-  int code = keyName ? kuxKeyNameToCode(keyName) : 0;
+  const int code = kuxKeyNameToCode(keyName);
   if (code <= 0 || code > 255) return label;  // codes past 255 are keys, not characters
   size_t at = label.find(static_cast<char>(code));
   if (at == std::string::npos) return label;
