@@ -22,6 +22,7 @@
 #include "kux/kux.h"
 #include "kux/kux_private.h"
 #include "kux/win/kuxwin.h"
+#include "step_script.h"
 #include "testing/wine_wait.h"
 
 namespace {
@@ -30,28 +31,12 @@ namespace cp = capture_probe;
 using Clock = std::chrono::steady_clock;
 const std::string kWork = TELVANO_TEST_WORK_DIR;
 
-// Steps taken inside the dialog's modal loop, each once its condition holds.
-struct Step {
-  std::function<bool()> ready;
-  std::function<void()> act;
-};
-struct Script {
-  std::vector<Step> steps;
-  size_t next = 0;
-  Clock::time_point deadline;
-  bool timed_out = false;
-} script;
+using stepscript::Step;
+stepscript::Script script;
 
-int runScript() {
-  if (Clock::now() > script.deadline) {
-    script.timed_out = true;
-    winewait::report("waited in vain for step " + std::to_string(script.next + 1) + " of " +
-                     std::to_string(script.steps.size()) + " to become ready");
-    return KUX_CLOSE;  // ends the dialog rather than hanging the test
-  }
-  if (script.next < script.steps.size() && script.steps[script.next].ready()) script.steps[script.next++].act();
-  return KUX_DEFAULT;
-}
+// Steps taken inside the dialog's modal loop; past the bound the dialog ends
+// rather than hanging the test.
+int runScript() { return script.tick() ? KUX_DEFAULT : KUX_CLOSE; }
 
 std::function<bool()> now() {
   return [] { return true; };
@@ -78,13 +63,11 @@ Step closeDialog() {
 // File > Capture Image with the steps run while the dialog is open; false
 // when they did not finish in time.
 bool captureImage(std::vector<Step> steps, int seconds = winewait::kBoundMs / 1000) {
-  script = {};
-  script.steps = std::move(steps);
-  script.deadline = Clock::now() + std::chrono::seconds(seconds);
+  script.start(std::move(steps), seconds);
   KuxSetFunction("kux-idle", KuxCallbackOf(runScript));
   capture_img_cb(nullptr);
   KuxSetFunction("kux-idle", nullptr);
-  return !script.timed_out && script.next == script.steps.size();
+  return script.finished();
 }
 
 std::vector<KuxElement*> deviceItems() {

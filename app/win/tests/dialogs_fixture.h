@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +16,7 @@
 #include "app/drawing_port.h"
 #include "app/win/dialogs.h"
 #include "dialogs_probe.h"
-#include "testing/wine_wait.h"
+#include "step_script.h"
 #include "kux/kux.h"
 #include "kux/kux_driver.h"
 #include "kux/win/kuxwin.h"
@@ -27,20 +26,8 @@
 
 namespace dlgtest {
 
-using Clock = std::chrono::steady_clock;
-
-struct Step {
-  std::function<bool()> ready;
-  std::function<void()> act;
-};
-
-struct Script {
-  std::vector<Step> steps;
-  size_t next = 0;
-  Clock::time_point deadline;
-  bool timedOut = false;
-  Clock::time_point readySince;
-};
+using stepscript::Step;
+using stepscript::Script;
 
 inline Script& script() {
   static Script s;
@@ -50,34 +37,18 @@ inline Script& script() {
 inline void closeActiveDialog();
 
 inline void tick() {
-  Script& s = script();
-  if (s.next >= s.steps.size()) return;
-  if (Clock::now() > s.deadline) {
-    s.timedOut = true;
-    winewait::report("waited in vain for step " + std::to_string(s.next + 1) + " of " +
-                     std::to_string(s.steps.size()) + " to become ready");
-    s.next = s.steps.size();
-    closeActiveDialog();
-    return;
-  }
-  Step& step = s.steps[s.next];
-  if (step.ready()) {
-    ++s.next;  // first, so that a step may run a nested loop
-    step.act();
-  }
+  if (!script().tick()) closeActiveDialog();
 }
 
 // Runs the steps from a 40 ms timer; `run` starts the modal dialog.
 inline void runScript(std::vector<Step> steps, const std::function<void()>& run,
                       int seconds = winewait::kBoundMs / 1000) {
   Script& s = script();
-  s = Script{};
-  s.steps = std::move(steps);
-  s.deadline = Clock::now() + std::chrono::seconds(seconds);
+  s.start(std::move(steps), seconds);
   dlgprobe::startTicker(40, tick);
   run();
   dlgprobe::stopTicker();
-  EXPECT_FALSE(s.timedOut) << "step " << s.next << " of " << s.steps.size() << " never became ready";
+  EXPECT_FALSE(s.timedOut) << "the steps and the dialog did not end within the bound (reported above)";
   EXPECT_EQ(s.next, s.steps.size());
 }
 

@@ -1,0 +1,54 @@
+// Steps a test takes inside a modal loop (a dialog's, a message box's), each
+// once the state it needs holds, under one bound: a step that never becomes
+// ready is reported with what the screen showed (testing/wine_wait.h).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/wine_wait.h"
+
+namespace stepscript {
+
+using Clock = std::chrono::steady_clock;
+
+struct Step {
+  std::function<bool()> ready;
+  std::function<void()> act;
+};
+
+struct Script {
+  std::vector<Step> steps;
+  size_t next = 0;
+  Clock::time_point deadline;
+  bool timedOut = false;
+
+  void start(std::vector<Step> script, int seconds = winewait::kBoundMs / 1000) {
+    *this = Script{std::move(script), 0, Clock::now() + std::chrono::seconds(seconds), false};
+  }
+  bool finished() const { return !timedOut && next == steps.size(); }
+
+  // Takes the next step when it is ready. False, once, when the bound has
+  // passed before the steps and the loop they run ended: the caller then
+  // ends the modal loop rather than hanging the test.
+  bool tick() {
+    if (timedOut) return true;
+    if (Clock::now() > deadline) {
+      timedOut = true;
+      winewait::report(next < steps.size() ? "waited in vain for step " + std::to_string(next + 1) + " of " +
+                                                 std::to_string(steps.size()) + " to become ready"
+                                           : std::string("waited in vain for the loop to end after the last step"));
+      return false;
+    }
+    if (next < steps.size() && steps[next].ready()) {
+      Step& step = steps[next++];  // counted first, so that a step may run a nested loop
+      step.act();
+    }
+    return true;
+  }
+};
+
+}  // namespace stepscript
