@@ -22,7 +22,7 @@
 #include "kux/kux.h"
 #include "kux/kux_private.h"
 #include "kux/win/kuxwin.h"
-#include "step_script.h"
+#include "testing/step_script.h"
 #include "testing/wine_wait.h"
 
 namespace {

@@ -16,13 +16,13 @@
 #include "app/drawing_port.h"
 #include "app/win/dialogs.h"
 #include "dialogs_probe.h"
-#include "step_script.h"
 #include "kux/kux.h"
 #include "kux/kux_driver.h"
 #include "kux/win/kuxwin.h"
 #include "kux/win/kuxwin_classes.h"
 #include "kuxctl/getcolor.h"
 #include "kuxctl/valuator.h"
+#include "testing/step_script.h"
 
 namespace dlgtest {
 

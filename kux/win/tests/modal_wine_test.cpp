@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kuxwin_fixture.h"
+#include "testing/step_script.h"
 #include "testing/wine_wait.h"
 #include "win_input.h"
 
@@ -16,34 +17,15 @@ namespace {
 using namespace input;
 using Clock = std::chrono::steady_clock;
 
-// The steps a running popup takes, one per idle call once its condition holds.
-struct Script {
-  struct Step {
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  std::vector<Step> steps;
-  size_t next = 0;
-  Clock::time_point deadline;
-  bool timedOut = false;
-};
-Script script;
+// The steps a running popup takes, one per idle call once its condition
+// holds; past the bound each popup ends rather than hanging the test.
+using stepscript::Step;
+stepscript::Script script;
 
-int runScript() {
-  if (Clock::now() > script.deadline) {
-    script.timedOut = true;
-    // The screen as it was when the step's state never came, not after the popup ended.
-    winewait::report("step " + std::to_string(script.next + 1) + " of the popup's script to be ready or to act");
-    return KUX_CLOSE;  // ends the innermost loop rather than hanging the test
-  }
-  if (script.next < script.steps.size() && script.steps[script.next].ready()) script.steps[script.next++].act();
-  return KUX_DEFAULT;
-}
+int runScript() { return script.tick() ? KUX_DEFAULT : KUX_CLOSE; }
 
-void startScript(std::vector<Script::Step> steps, int seconds = winewait::kBoundMs / 1000) {
-  script = {};
-  script.steps = std::move(steps);
-  script.deadline = Clock::now() + std::chrono::seconds(seconds);
+void startScript(std::vector<Step> steps) {
+  script.start(std::move(steps));
   KuxSetFunction("kux-idle", KuxCallbackOf(runScript));
 }
 
@@ -232,7 +214,7 @@ struct ScanfAnswer {
   int result, count;
   float factor;
 };
-ScanfAnswer scanfAnswered(std::vector<Script::Step> steps) {
+ScanfAnswer scanfAnswered(std::vector<Step> steps) {
   int count = 7;
   float factor = 1.5f;
   startScript(std::move(steps));

@@ -31,16 +31,17 @@ struct Script {
   }
   bool finished() const { return !timedOut && next == steps.size(); }
 
-  // Takes the next step when it is ready. False, once, when the bound has
-  // passed before the steps and the loop they run ended: the caller then
-  // ends the modal loop rather than hanging the test.
+  // Takes the next step when it is ready. False at every call once the bound
+  // has passed before the steps and the loops they run ended (reported once):
+  // the caller then ends the innermost modal loop, and so each in turn,
+  // rather than hanging the test.
   bool tick() {
-    if (timedOut) return true;
     if (Clock::now() > deadline) {
+      if (!timedOut)
+        winewait::report(next < steps.size() ? "waited in vain for step " + std::to_string(next + 1) + " of " +
+                                                   std::to_string(steps.size()) + " to become ready"
+                                             : std::string("waited in vain for the loops to end after the last step"));
       timedOut = true;
-      winewait::report(next < steps.size() ? "waited in vain for step " + std::to_string(next + 1) + " of " +
-                                                 std::to_string(steps.size()) + " to become ready"
-                                           : std::string("waited in vain for the loop to end after the last step"));
       return false;
     }
     if (next < steps.size() && steps[next].ready()) {
