@@ -16,26 +16,19 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "vek/cgm/cgm_play.h"
 
 namespace {
 
 constexpr int kPoints = 5'000'000;
 
-const std::filesystem::path& workFolder()
-{
-    static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / "telvano_cgm_play_bench";
-        std::filesystem::create_directories(f);
-        return f;
-    }();
-    return folder;
-}
+const std::filesystem::path kWorkFolder = benchFolder("telvano_cgm_play_bench");
 
 // plotutils' metafile of the graph in one encoding, made once.
 std::string plotutilsFile(bool binary)
 {
-    const auto meta = workFolder() / "drawing.meta";
+    const auto meta = kWorkFolder / "drawing.meta";
     if (!std::filesystem::exists(meta)) {
         const std::string command = "awk 'BEGIN { for (i = 0; i < " + std::to_string(kPoints) +
                                     "; ++i) print i % 16000, int(8000 * sin(i / 1000)) }' | graph -T meta > " +
@@ -43,7 +36,7 @@ std::string plotutilsFile(bool binary)
         if (std::system(command.c_str()) != 0)
             std::filesystem::remove(meta);
     }
-    const auto file = workFolder() / (binary ? "graph.cgm" : "graph.txt");
+    const auto file = kWorkFolder / (binary ? "graph.cgm" : "graph.txt");
     if (!std::filesystem::exists(file)) {
         const std::string command = std::string("CGM_ENCODING=") + (binary ? "binary" : "clear_text") + " plot -T cgm " +
                                     meta.string() + " > " + file.string();

@@ -12,36 +12,29 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "vek/cgm/cgm_play.h"
 
 namespace {
 
 constexpr int kTexts = 40;
 
-const std::filesystem::path& workFolder()
-{
-    static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / "telvano_cgm_text_bench";
-        std::filesystem::create_directories(f);
-        return f;
-    }();
-    return folder;
-}
+const std::filesystem::path kWorkFolder = benchFolder("telvano_cgm_text_bench");
 
 // The faces the metafile's fonts look for, linked to Liberation in the
 // library directory; set before the first font lookup reads it.
 const bool kFacesReady = [] {
     const std::string liberation = "/usr/share/fonts/truetype/liberation2/Liberation";
     std::error_code ignored;
-    std::filesystem::create_symlink(liberation + "Mono-Regular.ttf", workFolder() / "cour.ttf", ignored);
-    std::filesystem::create_symlink(liberation + "Sans-Regular.ttf", workFolder() / "arial.ttf", ignored);
-    return setenv("VEKDIR", workFolder().c_str(), 1) == 0;
+    std::filesystem::create_symlink(liberation + "Mono-Regular.ttf", kWorkFolder / "cour.ttf", ignored);
+    std::filesystem::create_symlink(liberation + "Sans-Regular.ttf", kWorkFolder / "arial.ttf", ignored);
+    return setenv("VEKDIR", kWorkFolder.c_str(), 1) == 0;
 }();
 
 // 40 labels down the picture; with `alternate` each sets its height first.
 std::string textFile(bool alternate)
 {
-    const auto file = workFolder() / (alternate ? "alternate.txt" : "one.txt");
+    const auto file = kWorkFolder / (alternate ? "alternate.txt" : "one.txt");
     std::ofstream out(file);
     out << "BEGMF 'texts'; BEGPIC 'p'; VDCEXT (0,0) (1024,768); BEGPICBODY; CHARHEIGHT 20;\n";
     for (int i = 0; i < kTexts; ++i) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "vek/cgm/cgm_writer.h"
 
 namespace {
@@ -28,15 +29,7 @@ constexpr int kPointsPerLine = 500;
 // plotutils' VDC extent runs from -8191 to 8191.
 constexpr double kExtent = 8191;
 
-const std::filesystem::path& workFolder()
-{
-    static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / "telvano_cgm_bench";
-        std::filesystem::create_directories(f);
-        return f;
-    }();
-    return folder;
-}
+const std::filesystem::path kWorkFolder = benchFolder("telvano_cgm_bench");
 
 // The drawing: x runs along a saw tooth, y along a slow sine.
 double pointX(int i) { return i % 16000; }
@@ -60,7 +53,7 @@ const std::vector<float>& drawing()
 std::string gnuMetafile()
 {
     static const std::string name = [] {
-        const auto meta = workFolder() / "drawing.meta";
+        const auto meta = kWorkFolder / "drawing.meta";
         if (!std::filesystem::exists(meta)) {
             const std::string command = "awk 'BEGIN { for (i = 0; i < " + std::to_string(kPoints) +
                                         "; ++i) print i % 16000, int(8000 * sin(i / 1000)) }' | graph -T meta > " +
@@ -99,7 +92,7 @@ double childCpuSeconds()
 void BM_CgmWriter(benchmark::State& state)
 {
     const int mode = static_cast<int>(state.range(0));
-    const std::string name = (workFolder() / (mode == kCgmBinary ? "writer.cgm" : "writer.txt")).string();
+    const std::string name = (kWorkFolder / (mode == kCgmBinary ? "writer.cgm" : "writer.txt")).string();
     drawing();
     for (auto _ : state)
         writeDrawing(mode, name);
@@ -113,7 +106,7 @@ void BM_PlotutilsPlot(benchmark::State& state)
 {
     const bool binary = state.range(0) == kCgmBinary;
     const std::string meta = gnuMetafile();
-    const std::string name = (workFolder() / (binary ? "plot.cgm" : "plot.txt")).string();
+    const std::string name = (kWorkFolder / (binary ? "plot.cgm" : "plot.txt")).string();
     const std::string command = std::string("CGM_ENCODING=") + (binary ? "binary" : "clear_text") + " plot -T cgm " +
                                 meta + " > " + name;
     for (auto _ : state) {

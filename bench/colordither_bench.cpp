@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "kuxctl/color.h"
 
 namespace {
@@ -22,16 +23,9 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr std::size_t kPixels = static_cast<std::size_t>(kWidth) * kHeight;
 
-const std::filesystem::path& workFolder() {
-  static const std::filesystem::path folder = [] {
-    auto f = std::filesystem::temp_directory_path() / "telvano_colordither_bench";
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder;
-}
+const std::filesystem::path kWorkFolder = benchFolder("telvano_colordither_bench");
 
-std::string path(const char* name) { return (workFolder() / name).string(); }
+std::string path(const char* name) { return (kWorkFolder / name).string(); }
 
 struct Picture {
   std::vector<unsigned char> red, green, blue;
