@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "testing/wine_wait.h"
 #include "app/picture_input.h"
 #include "app/win/main_view.h"
 #include "field/tests/pitch_renderer.h"
 #include "shell_app_fixture.h"
+#include "testing/wine_wait.h"
 
 namespace {
 

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "testing/wine_wait.h"
 #include "app/interaction.h"
 #include "app/picture_input.h"
-#include "dialogs_fixture.h"
-#include "dialogs_probe.h"
 #include "app/win/main_view.h"
 #include "app/win/scene_3d.h"
+#include "dialogs_fixture.h"
+#include "dialogs_probe.h"
 #include "field/camera.h"
 #include "field/field_model.h"
 #include "field/measures.h"
 #include "shell_app_fixture.h"
+#include "testing/wine_wait.h"
 
 namespace {
 

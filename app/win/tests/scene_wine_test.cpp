@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "testing/wine_wait.h"
 #include "app/results_file.h"
 #include "app/vrml_export.h"
 #include "scene_fixture.h"
 #include "shell_probe.h"
+#include "testing/wine_wait.h"
 
 namespace {
 

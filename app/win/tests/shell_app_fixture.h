@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/wine_wait.h"
 #include "app/app_state.h"
 #include "app/win/windows.h"
 #include "kux/kux.h"
 #include "shell_probe.h"
+#include "testing/wine_wait.h"
 
 // The element's native window.
 inline void* wid(KuxElement* e) { return const_cast<char*>(KuxGetAttribute(e, "WID")); }

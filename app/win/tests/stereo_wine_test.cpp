@@ -3,8 +3,8 @@
 // from a mono context, against numpy's frustum and look-at.
 #include <cstdlib>
 
-#include "testing/wine_wait.h"
 #include "scene_fixture.h"
+#include "testing/wine_wait.h"
 
 namespace {
 
