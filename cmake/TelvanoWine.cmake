@@ -48,7 +48,7 @@ if(TELVANO_WINE AND (TELVANO_SANITIZE OR TELVANO_FUZZ))
 endif()
 
 set(TELVANO_WINE_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/wineg++-launcher.sh;${TELVANO_WINEGXX}")
-set(TELVANO_WINE_DLLS -luser32 -lgdi32 -lcomctl32 -lcomdlg32 -lshell32 -lole32 -lwinmm
+set(TELVANO_WINE_DLLS -luser32 -lgdi32 -lcomctl32 -lcomdlg32 -lshell32 -lshlwapi -lole32 -luuid -lwinmm
     -lopengl32 -lglu32 -lmsvfw32 -ladvapi32)
 # The screen the test command's Xvfb gives (width x height x depth).
 set(TELVANO_WINE_SCREEN "1920x1200x24")

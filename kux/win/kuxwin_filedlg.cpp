@@ -1,10 +1,8 @@
 // The "filedlg" class: the open and save common dialogs and the shell's
-// folder browser, run modally by KuxPopup; and KuxGetFile over it.
+// folder browser (kuxwin_folderdlg.cpp), run modally by KuxPopup; and
+// KuxGetFile over it.
 #include <windows.h>
 #include <commdlg.h>
-#include <shlobj.h>
-
-#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -74,95 +72,11 @@ int openOrSave(KuxElement* e, bool save) {
   return 0;
 }
 
-// Wine's folder browser may select its root again once it has filled its
-// tree, after the folder given was selected. Until the user chooses a folder,
-// a selection that leaves the folder given is taken back to it.
-struct Preselection {
-  std::string folder;    // DIRECTORY without a trailing backslash
-  bool reached = false;  // the browser has selected the folder once
-  bool userChose = false;
-  bool restoring = false;
-};
-Preselection preselection;
-
-std::string withoutTrailingBackslash(std::string path) {
-  while (path.size() > 3 && path.back() == '\\') path.pop_back();
-  return path;
-}
-
-// A change the user makes comes with a key or mouse button down in the input
-// state of the message being handled (the tree selects on the press).
-bool userInputDown() {
-  BYTE keys[256];
-  if (!GetKeyboardState(keys)) return false;
-  for (BYTE k : keys)
-    if (k & 0x80) return true;
-  return false;
-}
-
-void selectFolder(HWND window) {
-  preselection.restoring = true;
-  SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(preselection.folder.c_str()));
-  preselection.restoring = false;
-}
-
-void selectionChanged(HWND window, LPCITEMIDLIST selected) {
-  if (preselection.folder.empty() || preselection.userChose) return;
-  char path[MAX_PATH] = "";
-  SHGetPathFromIDListA(selected, path);
-  if (strcasecmp(withoutTrailingBackslash(path).c_str(), preselection.folder.c_str()) == 0)
-    preselection.reached = true;
-  else if (userInputDown())
-    preselection.userChose = true;
-  else if (preselection.reached && !preselection.restoring)
-    selectFolder(window);
-}
-
-int CALLBACK folderBrowseCallback(HWND window, UINT message, LPARAM parameter, LPARAM element) {
-  if (message == BFFM_SELCHANGED) {
-    selectionChanged(window, reinterpret_cast<LPCITEMIDLIST>(parameter));
-    return 0;
-  }
-  if (message != BFFM_INITIALIZED) return 0;
-  auto* e = reinterpret_cast<KuxElement*>(element);
-  int x = KuxGetInt(e, "_SH_X"), y = KuxGetInt(e, "_SH_Y");
-  if (x >= 0 && y >= 0) SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  const char* directory = KuxGetAttribute(e, "DIRECTORY");
-  preselection = {directory ? withoutTrailingBackslash(directory) : ""};
-  if (directory) selectFolder(window);
-  return 0;
-}
-
-int browseFolder(KuxElement* e, int x, int y) {
-  KuxStoreAttributeF(e, "_SH_X", "%d", x);
-  KuxStoreAttributeF(e, "_SH_Y", "%d", y);
-  char displayName[MAX_PATH] = "";
-  BROWSEINFOA info{};
-  info.hwndOwner = GetActiveWindow();
-  info.pszDisplayName = displayName;
-  info.lpszTitle = KuxGetAttribute(e, "TITLE");
-  info.lpfn = folderBrowseCallback;
-  info.lParam = reinterpret_cast<LPARAM>(e);
-  kuxwinMessageBoxModeOn();
-  LPITEMIDLIST folder = SHBrowseForFolderA(&info);
-  kuxwinMessageBoxModeOff();
-  char path[MAX_PATH] = "";
-  if (folder && SHGetPathFromIDListA(folder, path)) {
-    KuxStoreAttribute(e, "VALUE", path);
-    KuxSetAttribute(e, "STATUS", "0");
-  } else {
-    KuxSetAttribute(e, "VALUE", nullptr);
-    KuxSetAttribute(e, "STATUS", "-1");
-  }
-  if (folder) CoTaskMemFree(folder);
-  return 0;
-}
-
 int popup(KuxElement* e, int x, int y) {
   const char* type = KuxGetAttribute(e, "DIALOGTYPE");
   if (!type || is(type, "OPEN")) return openOrSave(e, false);
   if (is(type, "SAVE")) return openOrSave(e, true);
-  if (is(type, "DIR")) return browseFolder(e, x, y);
+  if (is(type, "DIR")) return kuxwinBrowseFolder(e, x, y);
   return 1;
 }
 

@@ -178,3 +178,5 @@ void kuxwinTimerOpen();
 void kuxwinTimerClose();
 void kuxwinFileDlgOpen();
 void kuxwinFileDlgClose();
+// The folder browser of a "filedlg" element (kuxwin_folderdlg.cpp).
+int kuxwinBrowseFolder(KuxElement* e, int x, int y);

@@ -78,7 +78,6 @@ constexpr int kFileNameField = 0x47c;
 DialogScript* script;
 UINT_PTR timer;
 HWND answered;  // the dialog the script answered
-DWORD started;  // when the script began to answer
 
 BOOL CALLBACK findButton(HWND w, LPARAM found) {
   char name[16] = "", text[64] = "";
@@ -107,22 +106,6 @@ BOOL CALLBACK clickWindow(HWND w, LPARAM) {
   return FALSE;
 }
 
-BOOL CALLBACK findTree(HWND w, LPARAM found) {
-  char name[32] = "";
-  GetClassNameA(w, name, sizeof name);
-  if (strcmp(name, WC_TREEVIEWA) != 0) return TRUE;
-  *reinterpret_cast<HWND*>(found) = w;
-  return FALSE;
-}
-
-void selectTreeRoot(HWND dialog) {
-  HWND tree = nullptr;
-  EnumChildWindows(dialog, findTree, reinterpret_cast<LPARAM>(&tree));
-  if (!tree) return;
-  LPARAM root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
-  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
-}
-
 BOOL CALLBACK answerWindow(HWND w, LPARAM) {
   char name[16] = "";
   GetClassNameA(w, name, sizeof name);
@@ -142,7 +125,6 @@ BOOL CALLBACK answerWindow(HWND w, LPARAM) {
   GetWindowTextA(w, title, sizeof title);
   script->title = title;
   if (!script->cancel && !script->name.empty()) SetDlgItemTextA(w, kFileNameField, script->name.c_str());
-  if (script->selectTreeRoot) selectTreeRoot(w);
   PostMessageA(w, WM_COMMAND, script->cancel ? IDCANCEL : IDOK, 0);
   return TRUE;
 }
@@ -150,7 +132,7 @@ BOOL CALLBACK answerWindow(HWND w, LPARAM) {
 winewait::Awaited dialog;
 
 void CALLBACK answerTick(HWND, UINT, UINT_PTR, DWORD) {
-  if (!script || static_cast<int>(GetTickCount() - started) < script->waitMilliseconds) return;
+  if (!script) return;
   EnumThreadWindows(GetCurrentThreadId(), script->clickButton ? clickWindow : answerWindow, 0);
   if (answered && !IsWindow(answered)) script->done = true;
   if (!answered) dialog.missing();
@@ -162,7 +144,6 @@ void answerDialog(DialogScript* s) {
   stopAnswering();
   script = s;
   answered = nullptr;
-  started = GetTickCount();
   dialog.start("a dialog ready for " +
                (s->clickButton ? "a click on \"" + s->name + "\"" : std::string("its answer")));
   timer = SetTimer(nullptr, 0, 150, answerTick);  // polls for the dialog's state
@@ -172,6 +153,94 @@ void stopAnswering() {
   if (timer) KillTimer(nullptr, timer);
   timer = 0;
   script = nullptr;
+}
+
+// ---- The folder browser ------------------------------------------------------
+
+namespace {
+
+HWND treeOf(HWND browser) { return FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr); }
+
+BOOL CALLBACK findBrowser(HWND w, LPARAM found) {
+  char name[16] = "";
+  GetClassNameA(w, name, sizeof name);
+  if (strcmp(name, "#32770") != 0 || !IsWindowVisible(w) || !treeOf(w)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = w;
+  return FALSE;
+}
+
+std::string labelOf(HWND tree, HTREEITEM item) {
+  char text[MAX_PATH] = "";
+  TVITEMA data{};
+  data.mask = TVIF_TEXT;
+  data.hItem = item;
+  data.pszText = text;
+  data.cchTextMax = sizeof text;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data));
+  return text;
+}
+
+// Depth first over the items the tree holds now.
+HTREEITEM itemLabelled(HWND tree, HTREEITEM first, const std::string& label) {
+  for (HTREEITEM item = first; item; item = TreeView_GetNextSibling(tree, item)) {
+    if (labelOf(tree, item) == label) return item;
+    if (HTREEITEM inner = itemLabelled(tree, TreeView_GetChild(tree, item), label)) return inner;
+  }
+  return nullptr;
+}
+
+stepscript::Script* steps;
+UINT_PTR stepTimer;
+
+void CALLBACK stepTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (steps && !steps->tick())
+    if (void* browser = folderBrowser()) pressCancel(browser);
+}
+
+}  // namespace
+
+void* folderBrowser() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), findBrowser, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::string selectedFolder(void* browser) {
+  HWND tree = treeOf(static_cast<HWND>(browser));
+  HTREEITEM selected = TreeView_GetSelection(tree);
+  return selected ? labelOf(tree, selected) : "";
+}
+
+bool clickFolder(void* browser, const std::string& label) {
+  HWND tree = treeOf(static_cast<HWND>(browser));
+  HTREEITEM item = itemLabelled(tree, TreeView_GetRoot(tree), label);
+  if (!item) return false;
+  SendMessageA(tree, TVM_ENSUREVISIBLE, 0,
+               reinterpret_cast<LPARAM>(item));  // the header macro truncates the item
+  RECT r{};
+  if (!TreeView_GetItemRect(tree, item, &r, TRUE)) return false;
+  leftClick(tree, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  return true;
+}
+
+void selectTreeRoot(void* browser) {
+  HWND tree = treeOf(static_cast<HWND>(browser));
+  TreeView_SelectItem(tree, TreeView_GetRoot(tree));
+}
+
+void pressOk(void* browser) { PostMessageA(static_cast<HWND>(browser), WM_COMMAND, IDOK, 0); }
+void pressCancel(void* browser) { PostMessageA(static_cast<HWND>(browser), WM_COMMAND, IDCANCEL, 0); }
+
+void runSteps(stepscript::Script* script) {
+  stopSteps();
+  steps = script;
+  stepTimer = SetTimer(nullptr, 0, 50, stepTick);
+}
+
+void stopSteps() {
+  if (stepTimer) KillTimer(nullptr, stepTimer);
+  stepTimer = 0;
+  steps = nullptr;
 }
 
 }  // namespace probe

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/step_script.h"
 #include "win_probe.h"
 
 namespace probe {
@@ -38,15 +39,25 @@ struct DialogScript {
   // Instead: a real click on the button of that name (name) in whatever
   // top-level window shows it.
   bool clickButton = false;
-  // Answers only this long after answering began (the dialog shows at once),
-  // as a person would.
-  int waitMilliseconds = 0;
-  // Before answering, selects the root of the dialog's tree view by message,
-  // without input, as a folder browser that refills its tree may do.
-  bool selectTreeRoot = false;
 };
 void answerDialog(DialogScript* script);
 void stopAnswering();
+
+// The folder browser this thread shows (null while none is shown), and what
+// a user does with it. Labels are those its tree shows.
+void* folderBrowser();
+std::string selectedFolder(void* browser);  // "" when nothing is selected
+// Scrolls the tree's item of that label into view, as a user would, and
+// clicks it for real (SendInput: press and release). False without one.
+bool clickFolder(void* browser, const std::string& label);
+// Selects the tree's root by message, without input, as the browser may itself.
+void selectTreeRoot(void* browser);
+void pressOk(void* browser);
+void pressCancel(void* browser);
+// Takes the script's steps from a thread timer while this thread's modal
+// loops run; past its bound it cancels the folder browser, if one is shown.
+void runSteps(stepscript::Script* script);
+void stopSteps();
 
 }  // namespace probe
 

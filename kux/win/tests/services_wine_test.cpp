@@ -1,7 +1,9 @@
 // Timers, system values, the version box and the file dialogs on the real
 // driver under Wine; dialogs are answered from a thread timer or by a real
 // click, as a user would.
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,12 +11,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gl_probe.h"
 #include "kux/win/kuxwin_classes.h"
 #include "kuxwin_fixture.h"
+#include "win_input.h"
 
 namespace {
 
@@ -277,19 +281,108 @@ TEST_F(KuxwinFileDialogs, OverwritePromptOnlyWhenAskedFor) {
   }
 }
 
-TEST_F(KuxwinFileDialogs, FolderUnknownTypeAndGetFile) {
-  KuxElement* d = dialogOf("DIR");
-  // A user presses OK a second or so after the browser shows; by then the
-  // browser has filled its tree, and it may have selected its root again
-  // (Wine's does): the folder given is still the one chosen.
-  for (bool rootSelected : {false, true}) {
-    probe::DialogScript ok{.waitMilliseconds = 1500, .selectTreeRoot = rootSelected};
-    EXPECT_EQ(run(d, ok), 0);
-    EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "0");
-    EXPECT_EQ(std::string(KuxGetAttribute(d, "VALUE")), winWork) << "root selected: " << rootSelected;
+// ---- The folder browser -----------------------------------------------------------
+
+// Folders the browser is shown with, and the label its tree gives each.
+struct Folder {
+  std::string windowsName, unixParent, label;
+};
+
+class KuxwinFolderDialog : public KuxwinFileDialogs {
+ protected:
+  void SetUp() override {
+    KuxwinFileDialogs::SetUp();
+    for (const char* name : {"first", "second", "third"}) mkdir((work + "/" + name).c_str(), 0755);
   }
+  // A folder six levels and more under Z:, and one on the prefix's C: drive.
+  std::vector<Folder> folders() const {
+    std::string unixParent = work.substr(0, work.rfind('/'));
+    return {{winWork, unixParent, work.substr(unixParent.size() + 1)},
+            {"C:\\windows", std::string(getenv("WINEPREFIX")) + "/drive_c", "windows"}};
+  }
+  // Where the machine is busy, folders on the way are read and changed while
+  // the browser runs (/tmp above all): the browser's first look at the
+  // parent, when it was changed since it was last read, gives it a new access
+  // time, as such a machine does.
+  static void parentChangedSinceRead(const Folder& f) {
+    const timespec times[2] = {{946684800, 0}, {0, UTIME_OMIT}};  // accessed in 2000, modification kept
+    ASSERT_EQ(utimensat(AT_FDCWD, f.unixParent.c_str(), times, 0), 0) << f.unixParent;
+  }
+  // Pops a folder browser on the folder up while the steps run.
+  KuxElement* browse(const std::string& directory, std::vector<stepscript::Step> steps) {
+    KuxElement* d = KuxFileDlg();
+    KuxSetAttribute(d, "DIALOGTYPE", "DIR");
+    KuxStoreAttribute(d, "DIRECTORY", directory.c_str());
+    script.start(std::move(steps));
+    probe::runSteps(&script);
+    EXPECT_EQ(KuxPopup(d, KUX_CENTER, KUX_CENTER), 0);
+    probe::stopSteps();
+    EXPECT_TRUE(script.finished()) << "browsing " << directory;
+    return d;
+  }
+  static std::string valueOf(KuxElement* d) {
+    const char* value = KuxGetAttribute(d, "VALUE");
+    return value ? value : "(null)";
+  }
+  static bool shown() { return probe::folderBrowser() && probe::foreground() == probe::folderBrowser(); }
+  static bool showing(const std::string& label) {
+    return shown() && probe::selectedFolder(probe::folderBrowser()) == label;
+  }
+  static stepscript::Step ok(const std::string& label) {
+    return {[label] { return showing(label); }, [] { probe::pressOk(probe::folderBrowser()); }};
+  }
+  stepscript::Script script;
+};
+
+TEST_F(KuxwinFolderDialog, UntouchedGivesTheFolderItWasShownWithWheneverOkIsPressed) {
+  for (const Folder& f : folders()) {
+    for (int ms : {300, 1000, 1500, 3000}) {
+      parentChangedSinceRead(f);
+      auto since = std::make_shared<Clock::time_point>();
+      KuxElement* d =
+          browse(f.windowsName, {{shown, [since] { *since = Clock::now(); }},
+                                 {[since, ms] { return Clock::now() - *since >= std::chrono::milliseconds(ms); },
+                                  [] { probe::pressOk(probe::folderBrowser()); }}});
+      EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "0");
+      EXPECT_EQ(valueOf(d), f.windowsName) << "OK after " << ms << " ms";
+      KuxDestroy(d);
+    }
+  }
+}
+
+TEST_F(KuxwinFolderDialog, ShowsTheFolderSelectedAndKeepsItWhenTheBrowserMovesItsSelection) {
+  for (const Folder& f : folders()) {
+    parentChangedSinceRead(f);
+    KuxElement* d = browse(
+        f.windowsName,
+        {{[&f] { return showing(f.label); }, [] { probe::selectTreeRoot(probe::folderBrowser()); }}, ok(f.label)});
+    EXPECT_EQ(valueOf(d), f.windowsName);
+    KuxDestroy(d);
+  }
+}
+
+TEST_F(KuxwinFolderDialog, AFolderChosenByClickOrKeyIsTheOneGivenAndCancelGivesNone) {
+  auto click = [](const char* label) {
+    return stepscript::Step{[] { return showing("first"); },
+                            [label] { EXPECT_TRUE(probe::clickFolder(probe::folderBrowser(), label)) << label; }};
+  };
+  KuxElement* d = browse(winWork + "\\first", {click("second"), ok("second")});
+  EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "0");
+  EXPECT_EQ(valueOf(d), winWork + "\\second");
   KuxDestroy(d);
 
+  d = browse(winWork + "\\first",
+             {click("second"), {[] { return showing("second"); }, [] { input::tap(input::vk::Down); }}, ok("third")});
+  EXPECT_EQ(valueOf(d), winWork + "\\third");
+  KuxDestroy(d);
+
+  d = browse(winWork + "\\first", {{shown, [] { probe::pressCancel(probe::folderBrowser()); }}});
+  EXPECT_STREQ(KuxGetAttribute(d, "STATUS"), "-1");
+  EXPECT_EQ(KuxGetAttribute(d, "VALUE"), nullptr);
+  KuxDestroy(d);
+}
+
+TEST_F(KuxwinFileDialogs, UnknownTypeAndGetFile) {
   KuxElement* u = dialogOf("FOLDERS");
   probe::DialogScript never;
   EXPECT_EQ(run(u, never), 1);
