@@ -53,6 +53,9 @@ std::vector<std::string> vekTrueTypeCandidates(const std::string& name);
 // mm into the cache; a file that cannot be found or loaded leaves the cache
 // as it was.
 void vekTrueTypeOpen(VekGlyphCache* cache, const char* file, int size, double xRes, double yRes);
+// Faces rendered by FreeType so far in this process: the font changes that
+// neither the face in use nor a kept one could serve.
+long vekTrueTypeFacesRendered();
 // Renders codes 0..255 of a face at its size into the cache; 0 (cache
 // untouched) when the face lacks the header tables.
 int vekTrueTypeFillCache(VekGlyphCache* cache, struct FT_FaceRec_* face, struct FT_SizeRec_* size);

@@ -36,6 +36,8 @@ constexpr long long kRecentBytesMax = 32LL << 20;
 const char* const kFaceNames[] = {"cour", "cour", "times", "arial"};
 const char* const kStyleSuffixes[] = {"", "bd", "i", "bi"};
 
+long facesRendered = 0;  // see vekTrueTypeFacesRendered
+
 VekCanvasRecord* rec() { return vekSimActive()->record; }
 VekGlyphCache* activeCache() { return vekSimGlyphCache(vekSimActive()); }
 
@@ -248,10 +250,13 @@ VekGlyphCachePtr renderFace(const std::string& path, int size, double xDpi, doub
   VekGlyphCachePtr face(vekTrueTypeCacheCreate());
   if (!face || !vekTrueTypeFillCache(face.get(), engine.face, engine.size)) return nullptr;
   face->noFace = 0;
+  ++facesRendered;
   return face;
 }
 
 }  // namespace
+
+long vekTrueTypeFacesRendered() { return facesRendered; }
 
 void vekTrueTypeOpen(VekGlyphCache* cache, const char* file, int size, double xRes, double yRes) {
   if (!cache || !file) return;

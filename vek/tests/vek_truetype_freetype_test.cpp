@@ -24,13 +24,16 @@ const std::string kLiberation = "/usr/share/fonts/truetype/liberation2/Liberatio
 constexpr double kRes = 3.78;  // pixels per mm: 96 dpi
 using Ink = std::set<std::pair<int, int>>;  // (x, y), y up from the baseline
 
+// Dots per inch of a resolution in pixels per mm, as the cache takes them.
+int dpi(double res) { return static_cast<int>(res * 25.4); }
+
 struct FreeType {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
-  FreeType(const std::string& path, int points) {
+  FreeType(const std::string& path, int points, double xRes = kRes, double yRes = kRes) {
     FT_Init_FreeType(&library);
     FT_New_Face(library, path.c_str(), 0, &face);
-    FT_Set_Char_Size(face, points * 64, points * 64, 96, 96);
+    FT_Set_Char_Size(face, points * 64, points * 64, dpi(xRes), dpi(yRes));
   }
   ~FreeType() {
     FT_Done_Face(face);
@@ -70,6 +73,26 @@ std::string difference(const Ink& ours, const Ink& theirs) {
   return s;
 }
 
+using Cache = std::unique_ptr<VekGlyphCache, void (*)(VekGlyphCache*)>;
+Cache newCache() { return Cache(vekTrueTypeCacheCreate(), vekTrueTypeCacheKill); }
+
+// The glyphs of codes 0 to 255 in the cache against FreeType's rendering;
+// the first few that differ are reported under `what`.
+void expectFreeTypeGlyphs(const VekGlyphCache& cache, FreeType& oracle, const std::string& what) {
+  int mismatches = 0;
+  for (int code = 0; code < 256; ++code) {
+    int advance = 0;
+    Ink expected = oracle.render(code, &advance);
+    const VekGlyph& g = cache.glyphs[code];
+    bool same = g.advance == advance && cachedInk(cache, g) == expected && g.hasBitmap == !expected.empty() &&
+                g.width % 4 == 0;
+    if (!same && ++mismatches <= 3)
+      ADD_FAILURE() << what << ", code " << code << ": advance " << g.advance << " for " << advance
+                    << ", pixels differing at" << difference(cachedInk(cache, g), expected);
+  }
+  EXPECT_EQ(mismatches, 0) << what;
+}
+
 }  // namespace
 
 TEST(TrueTypeFreeType, EveryGlyphMatchesMonochromeRendering) {
@@ -77,23 +100,41 @@ TEST(TrueTypeFreeType, EveryGlyphMatchesMonochromeRendering) {
   for (const char* face : faces) {
     for (int points : {8, 12, 24}) {
       std::string path = kLiberation + face + ".ttf";
-      std::unique_ptr<VekGlyphCache, void (*)(VekGlyphCache*)> cache(vekTrueTypeCacheCreate(), vekTrueTypeCacheKill);
+      Cache cache = newCache();
       vekTrueTypeOpen(cache.get(), path.c_str(), points, kRes, kRes);
       ASSERT_EQ(cache->noFace, 0) << face;
       FreeType oracle(path, points);
-      int mismatches = 0;
-      for (int code = 0; code < 256; ++code) {
-        int advance = 0;
-        Ink expected = oracle.render(code, &advance);
-        const VekGlyph& g = cache->glyphs[code];
-        bool same = g.advance == advance && cachedInk(*cache, g) == expected &&
-                    g.hasBitmap == !expected.empty() && g.width % 4 == 0;
-        if (!same && ++mismatches <= 3)
-          ADD_FAILURE() << face << " " << points << " pt, code " << code << ": advance " << g.advance << " for "
-                        << advance << ", pixels differing at" << difference(cachedInk(*cache, g), expected);
-      }
-      EXPECT_EQ(mismatches, 0) << face << " " << points << " pt";
+      expectFreeTypeGlyphs(*cache, oracle, std::string(face) + " " + std::to_string(points) + " pt");
     }
+  }
+}
+
+TEST(TrueTypeFreeType, ACacheGivenAnotherFontHoldsThatFontsGlyphs) {
+  // One cache takes the fonts in turn, as a canvas's does; each step changes
+  // one thing of the font, and FreeType renders each font afresh.
+  const struct Step {
+    const char* face;
+    int points;
+    double xRes, yRes;  // pixels per mm
+  } steps[] = {
+      {"Sans-Regular", 12, 4, 4},
+      {"Serif-Regular", 12, 4, 4},  // another file at the same size
+      {"Serif-Regular", 12, 4, 8},  // another vertical resolution
+      {"Serif-Regular", 12, 8, 8},  // another horizontal one
+      {"Serif-Regular", 16, 8, 8},  // another size
+      {"Sans-Regular", 12, 4, 4},   // the first again
+  };
+  Cache cache = newCache();
+  std::string before = "a new cache";
+  for (const Step& step : steps) {
+    std::ostringstream font;
+    font << step.face << " " << step.points << " pt at " << step.xRes << " x " << step.yRes << " px/mm";
+    std::string path = kLiberation + step.face + ".ttf";
+    vekTrueTypeOpen(cache.get(), path.c_str(), step.points, step.xRes, step.yRes);
+    ASSERT_EQ(cache->noFace, 0) << font.str();
+    FreeType oracle(path, step.points, step.xRes, step.yRes);
+    expectFreeTypeGlyphs(*cache, oracle, font.str() + " after " + before);
+    before = font.str();
   }
 }
 

@@ -179,7 +179,7 @@ TEST_F(TrueType, TextStartingLeftOfTheCanvasDrawsItsVisiblePart) {
   EXPECT_GT(cut.count(kBlack), 0);
 }
 
-TEST_F(TrueType, SizesTakenAgainMeasureAndDrawAsBefore) {
+TEST_F(TrueType, SizesTakenAgainMeasureAndDrawAsBeforeWithoutRenderingAgain) {
   RgbCanvas canvas(40, 40);
   auto measures = [] {
     std::vector<int> m(6);
@@ -188,13 +188,19 @@ TEST_F(TrueType, SizesTakenAgainMeasureAndDrawAsBefore) {
     m.push_back(inkOf("Hg"));
     return m;
   };
-  vekFont(VEK_FACE_HELVETICA, VEK_STYLE_PLAIN, 10);
+  // The faces FreeType renders for the font change.
+  auto rendersOf = [](int size) {
+    long before = vekTrueTypeFacesRendered();
+    vekFont(VEK_FACE_HELVETICA, VEK_STYLE_PLAIN, size);
+    return vekTrueTypeFacesRendered() - before;
+  };
+  EXPECT_EQ(rendersOf(10), 1);
   std::vector<int> small = measures();
-  vekFont(VEK_FACE_HELVETICA, VEK_STYLE_PLAIN, 20);
+  EXPECT_EQ(rendersOf(20), 1);
   std::vector<int> large = measures();
   EXPECT_NE(small, large);
-  for (int size : {10, 20, 10}) {
-    vekFont(VEK_FACE_HELVETICA, VEK_STYLE_PLAIN, size);
+  for (int size : {10, 20, 20, 10}) {
+    EXPECT_EQ(rendersOf(size), 0) << size << " points, taken again, rendered again";
     EXPECT_EQ(measures(), size == 10 ? small : large) << size;
   }
 }
