@@ -38,3 +38,19 @@ TEST(KuxwinOpen, RefusedOleOpensNothing) {
   EXPECT_STREQ(KuxGetGlobal("DRIVER"), "Win32");
   KuxClose();
 }
+
+// A program that started OLE on its thread itself: the toolkit opens there,
+// and closing it leaves OLE started for the program to end.
+TEST(KuxwinOpen, OleTheProgramStartedStaysItsOwn) {
+  kuxSetDriver(kuxwinDriver());
+  ASSERT_EQ(probe::oleInitialize(), probe::ComOk);
+  const int opened = KuxOpen();
+  EXPECT_EQ(opened, 0) << "the toolkit refused to open where the program had started OLE";
+  if (opened == 0) KuxClose();
+  const long again = probe::oleInitialize();
+  probe::oleUninitialize();
+  EXPECT_EQ(again, probe::ComAlready) << "closing the toolkit ended the OLE the program had started";
+  probe::oleUninitialize();  // the program's own end of it
+  EXPECT_EQ(probe::comInitialize(false), probe::ComOk) << "OLE outlived the program's end of it";
+  probe::comUninitialize();
+}

@@ -227,6 +227,8 @@ long comInitialize(bool multithreaded) {
   return CoInitializeEx(nullptr, multithreaded ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED);
 }
 void comUninitialize() { CoUninitialize(); }
+long oleInitialize() { return OleInitialize(nullptr); }
+void oleUninitialize() { OleUninitialize(); }
 
 unsigned long classStyle(void* w) { return static_cast<unsigned long>(GetClassLongPtrA(hwnd(w), GCL_STYLE)); }
 static_assert(CsSaveBits == CS_SAVEBITS);

@@ -115,6 +115,10 @@ void quitAfter(int milliseconds);
 enum : long { ComOk = 0, ComAlready = 1 };
 long comInitialize(bool multithreaded);
 void comUninitialize();
+// OLE on this thread as a program starts it itself: OleInitialize's HRESULT
+// (ComOk, or ComAlready while OLE is started on the thread).
+long oleInitialize();
+void oleUninitialize();
 
 // For the attribute rows' tests: class styles, the tray icon, button images,
 // cursors and painted pixels.
