@@ -3,7 +3,10 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <set>
 
 #include "testing/wine_wait.h"
 
@@ -38,67 +41,103 @@ std::string importCommand(Rect a, const char* output) {
   return command;
 }
 
-struct Watch {
-  std::string title, png;
-  SeenWindow* seen;
-} watch;
-winewait::Awaited watched;
-
-BOOL CALLBACK noteChild(HWND child, LPARAM) {
-  char text[256] = "";
-  GetWindowTextA(child, text, sizeof text);
-  if (*text) watch.seen->texts.push_back(text);
+BOOL CALLBACK noteShown(HWND w, LPARAM shown) {
+  if (IsWindowVisible(w)) reinterpret_cast<std::set<HWND>*>(shown)->insert(w);
   return TRUE;
 }
 
-void CALLBACK closeWhenShownTimer(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND w = FindWindowA(nullptr, watch.title.c_str());
-  if (!w || !IsWindowVisible(w)) {
-    watched.missing();
-    return;
-  }
-  KillTimer(nullptr, id);
-  RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);  // painted for the screenshot
-  GdiFlush();
+std::set<HWND> shownWindows() {
+  std::set<HWND> shown;
+  EnumWindows(noteShown, reinterpret_cast<LPARAM>(&shown));
+  return shown;
+}
+
+struct Watch {
+  std::string title, png;
+  SeenWindow* seen;
+  std::set<HWND> shownBefore;
+  std::atomic<bool> stop{false};
+  HANDLE thread = nullptr;
+};
+
+BOOL CALLBACK noteChild(HWND child, LPARAM seen) {
+  char text[256] = "";
+  GetWindowTextA(child, text, sizeof text);
+  if (*text) reinterpret_cast<SeenWindow*>(seen)->texts.push_back(text);
+  return TRUE;
+}
+
+BOOL CALLBACK noteLastButton(HWND child, LPARAM last) {
+  char name[16] = "";
+  GetClassNameA(child, name, sizeof name);
+  const LONG kind = GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK;
+  if (!lstrcmpiA(name, "Button") && (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON))
+    *reinterpret_cast<HWND*>(last) = child;
+  return TRUE;
+}
+
+void note(HWND w, Watch* watch) {
+  // Painted for the screenshot (the owner's thread paints it while it waits).
+  RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  char title[256] = "";
+  GetWindowTextA(w, title, sizeof title);
   RECT r{};
   GetWindowRect(w, &r);
-  watch.seen->found = true;
-  watch.seen->frame = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-  EnumChildWindows(w, noteChild, 0);
-  saveScreen(watch.seen->frame, watch.png);
-  PostMessageA(w, WM_CLOSE, 0, 0);
+  SeenWindow& seen = *watch->seen;
+  seen.found = true;
+  seen.title = title;
+  seen.frame = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  EnumChildWindows(w, noteChild, reinterpret_cast<LPARAM>(&seen));
+  saveScreen(seen.frame, watch->png);
 }
 
-}  // namespace
-
-void closeWhenShown(const char* title, const std::string& png, SeenWindow* seen) {
-  watch = {title, png, seen};
-  watched.start("the window \"" + watch.title + "\" shown");
-  SetTimer(nullptr, 0, 100, closeWhenShownTimer);
+// Posted, not sent: the window's thread may be busy until it is closed.
+void dismiss(HWND w) {
+  HWND button = nullptr;
+  EnumChildWindows(w, noteLastButton, reinterpret_cast<LPARAM>(&button));
+  if (button)
+    PostMessageA(w, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  else
+    PostMessageA(w, WM_CLOSE, 0, 0);
 }
 
-namespace {
 // A Windows thread: Win32 calls need one (a bare std::thread has no Wine
-// thread block).
-DWORD WINAPI pressOk(void* title) {
+// thread block). Its status is 0 when it closed the window awaited.
+DWORD WINAPI watchWindows(void* arg) {
+  Watch& watch = *static_cast<Watch*>(arg);
   HWND w = nullptr;
-  // Pressed once shown: a box's command before that is lost.
-  auto shown = [&] { return (w = FindWindowA(nullptr, static_cast<const char*>(title))) && IsWindowVisible(w); };
-  if (!winewait::until(std::string("a shown window \"") + static_cast<const char*>(title) + "\"", shown)) return 1;
-  PostMessageA(w, WM_COMMAND, IDOK, 0);  // its only button
-  return 0;
+  auto shown = [&] {
+    for (HWND candidate : shownWindows())
+      if (!watch.shownBefore.count(candidate)) {
+        w = candidate;
+        return true;
+      }
+    return watch.stop.load();
+  };
+  if (!winewait::until("a window \"" + watch.title + "\" shown", shown) || !w) return 1;
+  note(w, &watch);
+  const bool awaited = watch.seen->title == watch.title;
+  if (!awaited)
+    winewait::report("the window \"" + watch.seen->title + "\" shown where \"" + watch.title + "\" was awaited");
+  dismiss(w);
+  return awaited ? 0 : 1;
 }
+
 }  // namespace
 
-void* pressOkWhenShown(const char* title) {
-  return CreateThread(nullptr, 0, pressOk, const_cast<char*>(title), 0, nullptr);
+void* closeWhenShown(const char* title, const std::string& png, SeenWindow* seen) {
+  auto* watch = new Watch{title, png, seen, shownWindows()};
+  watch->thread = CreateThread(nullptr, 0, watchWindows, watch, 0, nullptr);
+  return watch;
 }
 
-bool joinThread(void* thread) {
+bool joinWatcher(void* watcher) {
+  std::unique_ptr<Watch> watch(static_cast<Watch*>(watcher));
+  watch->stop = true;
   DWORD status = 1;
-  WaitForSingleObject(thread, INFINITE);
-  GetExitCodeThread(thread, &status);
-  CloseHandle(thread);
+  WaitForSingleObject(watch->thread, INFINITE);
+  GetExitCodeThread(watch->thread, &status);
+  CloseHandle(watch->thread);
   return status == 0;
 }
 

@@ -34,20 +34,22 @@ std::string windowText(void* window);
 
 // What closeWhenShown saw of the window it closed.
 struct SeenWindow {
-  bool found = false;
+  bool found = false;                 // a window was shown
+  std::string title;
   Rect frame{};                       // window rectangle, screen pixels
   std::vector<std::string> texts{};   // texts of its child windows, in order
 };
-// From a timer on this thread's loop: once a top-level window of that title
-// is shown, notes it in *seen, saves its screen picture as a PNG file, and
-// closes it as its close box does.
-void closeWhenShown(const char* title, const std::string& png, SeenWindow* seen);
-
-// From a thread of its own: waits up to 10 s for a message box of that
-// title (of any process, such as Windows Help's) and presses its OK button.
-void* pressOkWhenShown(const char* title);
-// Waits for the thread's end; true when it found its window.
-bool joinThread(void* thread);
+// From a thread of its own, under the shared bound of the Wine waits: once a
+// top-level window of any process is shown that was not shown at the call,
+// notes it in *seen, saves its screen picture as a PNG file and closes it, so
+// that a call it holds returns: with its last push button where it has any
+// (a box's "OK", "Cancel" or "No"), else as its close box does. A window of
+// another title than the one awaited is reported with what the screen showed.
+// Give the handle to joinWatcher before reading *seen.
+void* closeWhenShown(const char* title, const std::string& png, SeenWindow* seen);
+// Ends the watch (at once when nothing was shown yet) and waits for its
+// thread; true when the window it closed had the title awaited.
+bool joinWatcher(void* watcher);
 
 // The process's Windows environment (what GetEnvironmentVariable reads).
 void setEnvironment(const char* name, const char* value);

@@ -172,11 +172,19 @@ TEST_F(ShellApp, ViewTogglesFlipTheirFlagsAndTwiceReturn) {
   }
 }
 
+// The window a watcher closed, for a failure message.
+std::string shownInstead(const shell_probe::SeenWindow& seen) {
+  if (!seen.found) return "no window shown";
+  std::string s = "shown instead: \"" + seen.title + "\", holding";
+  for (const std::string& text : seen.texts) s += " \"" + text + "\"";
+  return s;
+}
+
 TEST_F(ShellApp, AboutBoxShowsAtTheTopLeftAndEndsWithItsCloseBox) {
   shell_probe::SeenWindow about;
-  shell_probe::closeWhenShown("About", TELVANO_TEST_WORK_DIR "/about.png", &about);
+  void* watcher = shell_probe::closeWhenShown("About", TELVANO_TEST_WORK_DIR "/about.png", &about);
   EXPECT_EQ(sobre_cb(nullptr), KUX_DEFAULT);  // returns once the box is closed
-  ASSERT_TRUE(about.found);
+  ASSERT_TRUE(shell_probe::joinWatcher(watcher)) << shownInstead(about);
   EXPECT_EQ(about.frame.left, 0);
   EXPECT_EQ(about.frame.top, 0);
   for (const char* text : {"by", "Telvano 2.0"})
@@ -187,9 +195,9 @@ TEST_F(ShellApp, HelpSaysThereIsNoHelpFile) {
   // No help file ships: the program says so in its own box (which holds
   // the call until it is closed) rather than start Windows Help.
   shell_probe::SeenWindow seen;
-  shell_probe::closeWhenShown("Help", TELVANO_TEST_WORK_DIR "/help.png", &seen);
+  void* watcher = shell_probe::closeWhenShown("Help", TELVANO_TEST_WORK_DIR "/help.png", &seen);
   EXPECT_EQ(ajuda_cb(nullptr), KUX_DEFAULT);
-  ASSERT_TRUE(seen.found);
+  ASSERT_TRUE(shell_probe::joinWatcher(watcher)) << shownInstead(seen);
   EXPECT_NE(std::find(seen.texts.begin(), seen.texts.end(), kNoHelpMessage), seen.texts.end());
 }
 
