@@ -132,12 +132,14 @@ function(telvano_add_wine_tests library)
   endforeach()
 endfunction()
 
-# The waits and failure reports every Wine test program links (made once).
+# The waits, step scripts and failure reports every Wine test program links
+# (made once).
 function(telvano_wine_wait_library)
   if(TARGET telvano_wine_wait)
     return()
   endif()
-  telvano_winelib(telvano_wine_wait OBJECT ${PROJECT_SOURCE_DIR}/testing/wine_wait.cpp)
+  telvano_winelib(telvano_wine_wait OBJECT ${PROJECT_SOURCE_DIR}/testing/wine_wait.cpp
+                  ${PROJECT_SOURCE_DIR}/testing/step_script.cpp)
   add_library(telvano_wine_test_listener OBJECT ${PROJECT_SOURCE_DIR}/testing/wine_test_listener.cpp)
   target_compile_options(telvano_wine_test_listener PRIVATE -fPIC)
   target_link_libraries(telvano_wine_test_listener PRIVATE GTest::gtest)

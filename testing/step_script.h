@@ -52,4 +52,10 @@ struct Script {
   }
 };
 
+// Takes the script's steps every periodMs from a thread timer while run()
+// runs, inside whatever modal loops it starts (winelib, testing/step_script.cpp).
+// Past the bound each tick calls pastBound, which is to end the innermost loop.
+void runFromTimer(Script& script, int periodMs, const std::function<void()>& run,
+                  const std::function<void()>& pastBound);
+
 }  // namespace stepscript

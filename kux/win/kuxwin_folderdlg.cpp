@@ -93,10 +93,10 @@ HTREEITEM childLabelled(HWND tree, HTREEITEM parent, const std::string& label) {
 
 // Walks the tree from its root (the desktop) down the folder's path, opening
 // each folder on the way (the browser fills an item's folders as it opens),
-// and selects the folder's item. False when the tree has no such item.
-bool selectInTree(HWND tree, LPCITEMIDLIST folder) {
+// and selects the folder's item, where the tree has one.
+void selectInTree(HWND tree, LPCITEMIDLIST folder) {
   IShellFolder* desktop = nullptr;
-  if (FAILED(SHGetDesktopFolder(&desktop))) return false;
+  if (FAILED(SHGetDesktopFolder(&desktop))) return;
   ShellFolder parent(desktop);
   HTREEITEM item = TreeView_GetRoot(tree);
   for (LPCITEMIDLIST step = folder; item && step->mkid.cb; step = ILGetNext(step)) {
@@ -106,10 +106,10 @@ bool selectInTree(HWND tree, LPCITEMIDLIST folder) {
     if (!item || !ILGetNext(step)->mkid.cb) break;
     IShellFolder* inner = nullptr;
     if (FAILED(parent->BindToObject(child.get(), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&inner))))
-      return false;
+      return;
     parent.reset(inner);
   }
-  return item && TreeView_SelectItem(tree, item);
+  if (item) TreeView_SelectItem(tree, item);
 }
 
 void CALLBACK showChoice(HWND browser, UINT, UINT_PTR, DWORD) {
@@ -152,7 +152,6 @@ int kuxwinBrowseFolder(KuxElement* e, int x, int y) {
   ItemList browsed(SHBrowseForFolderA(&info));
   kuxwinMessageBoxModeOff();
   ItemList chosen = std::move(choice.chosen);
-  choice = {};
   LPCITEMIDLIST folder = browsed && chosen ? chosen.get() : browsed.get();  // null: cancelled
   char path[MAX_PATH] = "";
   if (folder && SHGetPathFromIDListA(folder, path)) {

@@ -36,18 +36,12 @@ inline Script& script() {
 
 inline void closeActiveDialog();
 
-inline void tick() {
-  if (!script().tick()) closeActiveDialog();
-}
-
 // Runs the steps from a 40 ms timer; `run` starts the modal dialog.
 inline void runScript(std::vector<Step> steps, const std::function<void()>& run,
                       int seconds = winewait::kBoundMs / 1000) {
   Script& s = script();
   s.start(std::move(steps), seconds);
-  dlgprobe::startTicker(40, tick);
-  run();
-  dlgprobe::stopTicker();
+  stepscript::runFromTimer(s, 40, run, [] { closeActiveDialog(); });
   EXPECT_FALSE(s.timedOut) << "the steps and the dialog did not end within the bound (reported above)";
   EXPECT_EQ(s.next, s.steps.size());
 }

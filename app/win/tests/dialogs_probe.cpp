@@ -58,13 +58,6 @@ BOOL CALLBACK findTop(HWND w, LPARAM data) {
   return TRUE;
 }
 
-void (*ticker)();
-UINT_PTR tickerTimer;
-
-void CALLBACK tickerTick(HWND, UINT, UINT_PTR, DWORD) {
-  if (ticker) ticker();
-}
-
 }  // namespace
 
 Point toScreen(void* w, int x, int y) {
@@ -247,18 +240,5 @@ std::vector<uint8_t> backPixel(int x, int y) {
   glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
   return rgb;
 }
-
-void startTicker(int milliseconds, void (*tick)()) {
-  stopTicker();
-  ticker = tick;
-  tickerTimer = SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), tickerTick);
-}
-
-void stopTicker() {
-  if (tickerTimer) KillTimer(nullptr, tickerTimer);
-  tickerTimer = 0;
-  ticker = nullptr;
-}
-
 
 }  // namespace dlgprobe

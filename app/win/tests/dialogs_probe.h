@@ -48,9 +48,4 @@ unsigned glError();
 // RGB of a pixel of the current context's back buffer (origin bottom left).
 std::vector<uint8_t> backPixel(int x, int y);
 
-// Calls `tick` every `milliseconds` from a thread timer, inside whatever
-// loop runs (modal popups included), until stopTicker.
-void startTicker(int milliseconds, void (*tick)());
-void stopTicker();
-
 }  // namespace dlgprobe

@@ -189,14 +189,6 @@ HTREEITEM itemLabelled(HWND tree, HTREEITEM first, const std::string& label) {
   return nullptr;
 }
 
-stepscript::Script* steps;
-UINT_PTR stepTimer;
-
-void CALLBACK stepTick(HWND, UINT, UINT_PTR, DWORD) {
-  if (steps && !steps->tick())
-    if (void* browser = folderBrowser()) pressCancel(browser);
-}
-
 }  // namespace
 
 void* folderBrowser() {
@@ -215,8 +207,7 @@ bool clickFolder(void* browser, const std::string& label) {
   HWND tree = treeOf(static_cast<HWND>(browser));
   HTREEITEM item = itemLabelled(tree, TreeView_GetRoot(tree), label);
   if (!item) return false;
-  SendMessageA(tree, TVM_ENSUREVISIBLE, 0,
-               reinterpret_cast<LPARAM>(item));  // the header macro truncates the item
+  SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));  // the header's macro truncates it
   RECT r{};
   if (!TreeView_GetItemRect(tree, item, &r, TRUE)) return false;
   leftClick(tree, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -230,18 +221,6 @@ void selectTreeRoot(void* browser) {
 
 void pressOk(void* browser) { PostMessageA(static_cast<HWND>(browser), WM_COMMAND, IDOK, 0); }
 void pressCancel(void* browser) { PostMessageA(static_cast<HWND>(browser), WM_COMMAND, IDCANCEL, 0); }
-
-void runSteps(stepscript::Script* script) {
-  stopSteps();
-  steps = script;
-  stepTimer = SetTimer(nullptr, 0, 50, stepTick);
-}
-
-void stopSteps() {
-  if (stepTimer) KillTimer(nullptr, stepTimer);
-  stepTimer = 0;
-  steps = nullptr;
-}
 
 }  // namespace probe
 

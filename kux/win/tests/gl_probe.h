@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "testing/step_script.h"
 #include "win_probe.h"
 
 namespace probe {
@@ -54,10 +53,6 @@ bool clickFolder(void* browser, const std::string& label);
 void selectTreeRoot(void* browser);
 void pressOk(void* browser);
 void pressCancel(void* browser);
-// Takes the script's steps from a thread timer while this thread's modal
-// loops run; past its bound it cancels the folder browser, if one is shown.
-void runSteps(stepscript::Script* script);
-void stopSteps();
 
 }  // namespace probe
 

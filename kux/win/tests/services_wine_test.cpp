@@ -18,6 +18,7 @@
 #include "gl_probe.h"
 #include "kux/win/kuxwin_classes.h"
 #include "kuxwin_fixture.h"
+#include "testing/step_script.h"
 #include "win_input.h"
 
 namespace {
@@ -314,9 +315,11 @@ class KuxwinFolderDialog : public KuxwinFileDialogs {
     KuxSetAttribute(d, "DIALOGTYPE", "DIR");
     KuxStoreAttribute(d, "DIRECTORY", directory.c_str());
     script.start(std::move(steps));
-    probe::runSteps(&script);
-    EXPECT_EQ(KuxPopup(d, KUX_CENTER, KUX_CENTER), 0);
-    probe::stopSteps();
+    stepscript::runFromTimer(
+        script, 50, [d] { EXPECT_EQ(KuxPopup(d, KUX_CENTER, KUX_CENTER), 0); },
+        [] {
+          if (void* browser = probe::folderBrowser()) probe::pressCancel(browser);
+        });
     EXPECT_TRUE(script.finished()) << "browsing " << directory;
     return d;
   }
