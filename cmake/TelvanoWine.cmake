@@ -150,10 +150,12 @@ endfunction()
 # telvano_wine_test_run(<test name> <program> [ARGS ...] [ENVIRONMENT ...])
 #   One run of a Wine test program, in its work folder, on the test
 #   command's display; ENVIRONMENT adds to the Wine programs' environment.
+#   It passes only when the program ran to its end (testing/wine_test_run.sh).
 function(telvano_wine_test_run name program)
   cmake_parse_arguments(ARG "" "" "ARGS;ENVIRONMENT" ${ARGN})
   set(environment ${TELVANO_WINE_ENVIRONMENT} ${ARG_ENVIRONMENT})
-  add_test(NAME ${name} COMMAND ${program} ${ARG_ARGS}
+  add_test(NAME ${name}
+           COMMAND sh ${PROJECT_SOURCE_DIR}/testing/wine_test_run.sh $<TARGET_FILE:${program}> ${ARG_ARGS}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${program}.work)
   set_tests_properties(${name} PROPERTIES
     LABELS wine

@@ -104,6 +104,39 @@ void report(const std::string& what) {
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "wine_report.sh failed\n");
 }
 
+void startAtRest() {
+  const struct {
+    int key;
+    DWORD up;
+  } buttons[] = {{VK_LBUTTON, MOUSEEVENTF_LEFTUP}, {VK_RBUTTON, MOUSEEVENTF_RIGHTUP},
+                 {VK_MBUTTON, MOUSEEVENTF_MIDDLEUP}};
+  for (const auto& b : buttons) {
+    if (!(GetAsyncKeyState(b.key) & 0x8000)) continue;
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = b.up;
+    SendInput(1, &in, sizeof in);
+  }
+  for (int key = VK_BACK; key <= 0xFE; ++key) {
+    if (key == VK_MBUTTON || !(GetAsyncKeyState(key) & 0x8000)) continue;
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = static_cast<WORD>(key);
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &in, sizeof in);
+  }
+  const POINT corner{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+  SetCursorPos(corner.x, corner.y);
+  until("the input at rest: no key or button held, the pointer in the corner", [corner] {
+    POINT at{};
+    if (!GetCursorPos(&at) || at.x != corner.x || at.y != corner.y) return false;
+    for (int key = VK_LBUTTON; key <= 0xFE; ++key)
+      if (GetAsyncKeyState(key) & 0x8000) return false;
+    return true;
+  });
+}
+
 void Awaited::start(std::string what, int boundMs) {
   what_ = std::move(what);
   boundMs_ = boundMs;
