@@ -174,6 +174,13 @@ void wom(KuxElement* e, UINT message) {
 
 }  // namespace
 
+void kuxwinCanvasDestroying(HWND window) {
+  TRACKMOUSEEVENT track{};
+  track.cbSize = sizeof track;
+  track.dwFlags = TME_QUERY;
+  if (TrackMouseEvent(&track) && track.hwndTrack == window && (track.dwFlags & TME_LEAVE)) pointerInside = 0;
+}
+
 bool kuxwinCanvasInput(HWND window, KuxElement* e, UINT message, WPARAM wParam, LPARAM lParam,
                        LRESULT* result) {
   *result = 0;

@@ -126,6 +126,10 @@ int kuxwinCall(KuxElement* e, const char* attribute, Args... args) {
 // Each handles the messages of its Part and tells whether it did (*result set).
 bool kuxwinCanvasInput(HWND window, KuxElement* e, UINT message, WPARAM wParam, LPARAM lParam,
                        LRESULT* result);
+// Before a canvas window is destroyed: with the pointer inside it, the window
+// would never get its WM_MOUSELEAVE, and the shared pointer-inside flag would
+// keep the next canvas from being entered; it is cleared as that leave would.
+void kuxwinCanvasDestroying(HWND window);
 void kuxwinButtonAction(HWND window, KuxElement* e);
 void kuxwinButtonMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam, KuxElement* e);
 

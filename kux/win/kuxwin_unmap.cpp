@@ -74,6 +74,7 @@ void destroyNative(KuxElement* e) {
       kuxClassUnmap(e);
       kuxClassDestroy(e);
     }
+    kuxwinCanvasDestroying(kuxwinWindow(e));
     destroyWindowAndClass(e, true);
   } else if (k == kuxKindImage) {
     kuxwinFreeImage(e);

@@ -161,6 +161,32 @@ TEST_F(KuxwinInput, CanvasMouseKeysAndCrossing) {
   KuxDestroy(d);
 }
 
+// A canvas destroyed with the pointer inside never hears the pointer leave;
+// the next canvas the pointer moves over is still entered.
+TEST_F(KuxwinInput, CanvasDestroyedUnderThePointerLeavesTheNextOneEntered) {
+  KuxSetFunction("on_enter", KuxCallbackOf(onEnter));
+  KuxElement* dialogs[2];
+  KuxElement* canvases[2];
+  for (int i = 0; i < 2; ++i) {
+    canvases[i] = KuxCanvas(nullptr);
+    KuxSetAttributes(canvases[i], "RASTERSIZE=120x80, BORDER=NO, ENTERWINDOW_CB=on_enter");
+    dialogs[i] = KuxDialog(canvases[i]);
+  }
+  show(dialogs[0]);
+  moveTo(wid(canvases[0]), 10, 10);
+  waitCalls("enter", 1);
+  KuxHide(dialogs[0]);
+  KuxDestroy(dialogs[0]);
+
+  calls.clear();
+  ASSERT_EQ(KuxShowXY(dialogs[1], 400, 300), 0);
+  moveTo(wid(canvases[1]), 20, 20);
+  waitCalls("enter", 1);
+  EXPECT_EQ(named("enter"), (std::vector<Call>{{"enter", canvases[1], {}, ""}}));
+  KuxHide(dialogs[1]);
+  KuxDestroy(dialogs[1]);
+}
+
 // The X server's own pointer: Wine turns the X events into the same messages.
 TEST_F(KuxwinInput, CanvasClickThroughTheXServer) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
