@@ -21,7 +21,7 @@ case $last in
   done\ *) where="after test ${last#done }" ;;
   *) where="after writing \"$last\"" ;;
 esac
-echo "$(basename "$1") stopped before its end, $where, with exit status $status" \
-     "($(grep -c '^done ' "$progress") tests finished)"
+echo "$(basename "$1") stopped before its end, $where, with exit status $status;" \
+     "tests finished: $(grep -c "^done " "$progress")"
 [ "$status" -ne 0 ] && exit "$status"
 exit 1
