@@ -1,6 +1,6 @@
 // What every Wine test program does around its tests:
-//   - each test starts with the input at rest (winewait::startAtRest), so
-//     that no test depends on what ran before it;
+//   - each test starts, and ends, with the display and the input at rest
+//     (winewait::putAtRest), so that no test depends on what ran before it;
 //   - each failed test ends with a report of the screen it left (see
 //     wine_wait.h), so that a failure on a machine nobody watches can be read
 //     from the test's log alone;
@@ -35,10 +35,11 @@ void progress(const std::string& line) {
 class AroundEachTest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo& test) override {
     progress("start " + fullName(test));
-    winewait::startAtRest();
+    winewait::putAtRest();
   }
   void OnTestEnd(const ::testing::TestInfo& test) override {
     if (test.result()->Failed()) winewait::report("failed test " + fullName(test));
+    winewait::putAtRest();
     progress("done " + fullName(test));
   }
   void OnTestProgramEnd(const ::testing::UnitTest&) override { progress("end"); }

@@ -52,6 +52,30 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
+bool ofAnotherProgram(HWND w) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  return process != GetCurrentProcessId();
+}
+
+BOOL CALLBACK findAnotherProgramsShownWindow(HWND w, LPARAM found) {
+  if (!IsWindowVisible(w) || !ofAnotherProgram(w)) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
+bool anotherProgramsWindowShown() {
+  bool found = false;
+  EnumWindows(findAnotherProgramsShownWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool held(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+
+// What the rest between tests waits for comes at once on a healthy machine;
+// a test that left it otherwise is reported, and the next goes on.
+constexpr int kRestBoundMs = 20000;
+
 std::string inVain(const std::string& what, int boundMs) {
   return "waited in vain for: " + what + " (" + std::to_string(boundMs / 1000) + " s)";
 }
@@ -104,21 +128,25 @@ void report(const std::string& what) {
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "wine_report.sh failed\n");
 }
 
-void startAtRest() {
+void putAtRest() {
+  until("no other program's window shown or in front", [] {
+    HWND front = GetForegroundWindow();
+    return !(front && ofAnotherProgram(front)) && !anotherProgramsWindowShown();
+  }, kRestBoundMs);
   const struct {
     int key;
     DWORD up;
   } buttons[] = {{VK_LBUTTON, MOUSEEVENTF_LEFTUP}, {VK_RBUTTON, MOUSEEVENTF_RIGHTUP},
                  {VK_MBUTTON, MOUSEEVENTF_MIDDLEUP}};
   for (const auto& b : buttons) {
-    if (!(GetAsyncKeyState(b.key) & 0x8000)) continue;
+    if (!held(b.key)) continue;
     INPUT in{};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = b.up;
     SendInput(1, &in, sizeof in);
   }
   for (int key = VK_BACK; key <= 0xFE; ++key) {
-    if (key == VK_MBUTTON || !(GetAsyncKeyState(key) & 0x8000)) continue;
+    if (key == VK_MBUTTON || !held(key)) continue;
     INPUT in{};
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = static_cast<WORD>(key);
@@ -128,13 +156,13 @@ void startAtRest() {
   }
   const POINT corner{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
   SetCursorPos(corner.x, corner.y);
-  until("the input at rest: no key or button held, the pointer in the corner", [corner] {
+  until("no key or button held, the pointer in the corner", [corner] {
     POINT at{};
     if (!GetCursorPos(&at) || at.x != corner.x || at.y != corner.y) return false;
     for (int key = VK_LBUTTON; key <= 0xFE; ++key)
-      if (GetAsyncKeyState(key) & 0x8000) return false;
+      if (held(key)) return false;
     return true;
-  });
+  }, kRestBoundMs);
 }
 
 void Awaited::start(std::string what, int boundMs) {
