@@ -72,6 +72,35 @@ bool anotherProgramsWindowShown() {
 
 bool held(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
+void sendMouse(DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  SendInput(1, &in, sizeof in);
+}
+
+void sendKeyUp(int key) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = static_cast<WORD>(key);
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(1, &in, sizeof in);
+}
+
+// Released through SendInput, as the tests press them.
+void releaseHeldKeysAndButtons() {
+  const struct {
+    int key;
+    DWORD up;
+  } buttons[] = {{VK_LBUTTON, MOUSEEVENTF_LEFTUP}, {VK_RBUTTON, MOUSEEVENTF_RIGHTUP},
+                 {VK_MBUTTON, MOUSEEVENTF_MIDDLEUP}};
+  for (const auto& b : buttons)
+    if (held(b.key)) sendMouse(b.up);
+  for (int key = VK_BACK; key <= 0xFE; ++key)
+    if (held(key)) sendKeyUp(key);
+}
+
 // What the rest between tests waits for comes at once on a healthy machine;
 // a test that left it otherwise is reported, and the next goes on.
 constexpr int kRestBoundMs = 20000;
@@ -133,27 +162,7 @@ void putAtRest() {
     HWND front = GetForegroundWindow();
     return !(front && ofAnotherProgram(front)) && !anotherProgramsWindowShown();
   }, kRestBoundMs);
-  const struct {
-    int key;
-    DWORD up;
-  } buttons[] = {{VK_LBUTTON, MOUSEEVENTF_LEFTUP}, {VK_RBUTTON, MOUSEEVENTF_RIGHTUP},
-                 {VK_MBUTTON, MOUSEEVENTF_MIDDLEUP}};
-  for (const auto& b : buttons) {
-    if (!held(b.key)) continue;
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = b.up;
-    SendInput(1, &in, sizeof in);
-  }
-  for (int key = VK_BACK; key <= 0xFE; ++key) {
-    if (key == VK_MBUTTON || !held(key)) continue;
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = static_cast<WORD>(key);
-    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC));
-    in.ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(1, &in, sizeof in);
-  }
+  releaseHeldKeysAndButtons();
   const POINT corner{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
   SetCursorPos(corner.x, corner.y);
   until("no key or button held, the pointer in the corner", [corner] {
