@@ -96,6 +96,9 @@ if [ ! -f "$WINEPREFIX/.telvano-ready" ]; then
   touch "$WINEPREFIX/.telvano-ready"
 fi
 
+# A server still running here was left by a run killed outright (no run
+# holds the lock but this one): it goes, so that this run starts clean.
+"$wineserver" -k >/dev/null 2>&1 9>&- || true
 step "starting a persistent wineserver" "$wineserver" -p
 step "starting Wine's services (wineboot)" "$WINELOADER" wineboot
 "$holder" "$state/desktop-ready" >/dev/null 2>&1 9>&- &
