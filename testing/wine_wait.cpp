@@ -160,7 +160,8 @@ void report(const std::string& what) {
 void putAtRest() {
   until("no other program's window shown or in front", [] {
     HWND front = GetForegroundWindow();
-    return !(front && ofAnotherProgram(front)) && !anotherProgramsWindowShown();
+    bool otherInFront = front && front != GetDesktopWindow() && ofAnotherProgram(front);
+    return !otherInFront && !anotherProgramsWindowShown();
   }, kRestBoundMs);
   releaseHeldKeysAndButtons();
   const POINT corner{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
