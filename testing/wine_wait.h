@@ -37,11 +37,11 @@ void report(const std::string& what);
 // Puts the display and the input in the state every test starts from, and
 // every test program leaves, whatever ran before in this program or in an
 // earlier one: no window of another program shown or in front (one a test
-// ended may take a moment to go; the desktop may be in front), no key or mouse button held, and the
-// pointer parked in the screen's bottom-right corner, away from the windows
-// tests make (a window that appears under the pointer is entered, and a
-// test expecting its own first crossing would see an extra one). A state
-// that does not come is reported.
+// ended may take a moment to go; the desktop may be in front), no key or
+// mouse button held, and the pointer parked in the screen's bottom-right
+// corner, away from the windows tests make (a window that appears under the
+// pointer is entered, and a test expecting its own first crossing would see
+// an extra one). A state that does not come is reported.
 void putAtRest();
 
 // For a thread timer that polls for a window to answer (a dialog, a message
