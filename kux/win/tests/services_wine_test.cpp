@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using KuxwinServices = KuxwinTest;
 
-std::vector<Clock::time_point> ticksA, ticksB;
+std::vector<Clock::time_point> ticksA, ticksB, ticksPeer;
 int tickA(KuxElement*) {
   ticksA.push_back(Clock::now());
   return KUX_DEFAULT;
@@ -35,7 +35,16 @@ int tickB(KuxElement*) {
   ticksB.push_back(Clock::now());
   return KUX_DEFAULT;
 }
+int tickPeer(KuxElement*) {
+  ticksPeer.push_back(Clock::now());
+  return KUX_DEFAULT;
+}
 int closeTick(KuxElement*) { return KUX_CLOSE; }
+
+double meanIntervalMs(const std::vector<Clock::time_point>& ticks) {
+  return std::chrono::duration<double, std::milli>(ticks.back() - ticks.front()).count() /
+         static_cast<double>(ticks.size() - 1);
+}
 
 KuxElement* timer(const char* time, const char* action) {
   KuxElement* t = KuxTimer();
@@ -67,12 +76,20 @@ TEST_F(KuxwinServices, SecondTimerKeepsItsPeriodWhenTheFirstStops) {
   ASSERT_TRUE(winewait::until("a tick of the first timer", [] { return !ticksA.empty(); }));
   KuxSetAttribute(a, "RUN", "NO");
   size_t stoppedAt = ticksA.size();
+  // A fresh timer of the same period, on the same loop, measured over the
+  // same time: a loaded machine delays both alike.
+  KuxSetFunction("tickPeer", KuxCallbackOf(tickPeer));
+  KuxElement* peer = timer("60", "tickPeer");
+  KuxSetAttribute(peer, "RUN", "YES");
   ticksB.clear();
-  ASSERT_TRUE(winewait::until("8 ticks of the second timer", [] { return ticksB.size() >= 8; }));
+  ticksPeer.clear();
+  ASSERT_TRUE(winewait::until("8 ticks of the second timer and of its peer",
+                              [] { return ticksB.size() >= 8 && ticksPeer.size() >= 8; }));
   EXPECT_EQ(ticksA.size(), stoppedAt);
-  double mean = std::chrono::duration<double, std::milli>(ticksB.back() - ticksB.front()).count() /
-                static_cast<double>(ticksB.size() - 1);
-  EXPECT_NEAR(mean, 60, 12);
+  // The first timer's period would make the ratio 1/3.
+  EXPECT_NEAR(meanIntervalMs(ticksB) / meanIntervalMs(ticksPeer), 1.0, 0.2)
+      << "second timer " << meanIntervalMs(ticksB) << " ms, its peer " << meanIntervalMs(ticksPeer) << " ms";
+  KuxDestroy(peer);
   KuxDestroy(a);
   KuxDestroy(b);
 }
